@@ -1,0 +1,2 @@
+// Placeholder until the engine is built.
+#include "disasm/listing.h"

@@ -1,0 +1,4 @@
+// The help menu, the help pages and the opcode reference.
+#pragma once
+
+void help_menu();

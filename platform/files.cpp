@@ -1,0 +1,121 @@
+// Directory search and whole-file reads and writes on a POSIX system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+std::vector<dir_entry> list_dir(std::size_t limit)
+{
+    std::vector<dir_entry> found;
+    DIR* dir = opendir(".");
+    if (!dir) return found;
+    while (found.size() < limit) {
+        const dirent* e = readdir(dir);
+        if (!e) break;
+        if (e->d_name[0] == '.') continue;   // hidden files, and "." and ".."
+        struct stat st;
+        // stat follows symbolic links: a link counts when it leads to a regular file.
+        if (stat(e->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        found.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size),
+                         static_cast<std::int64_t>(st.st_mtime)});
+    }
+    closedir(dir);
+    return found;
+}
+
+read_status read_file(const std::string& name, std::vector<std::uint8_t>& out)
+{
+    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return read_status::cannot_open;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return read_status::cannot_open;
+    }
+    // The image's length is a signed 32-bit number: 2 GiB or more cannot be held.
+    if (st.st_size > INT32_MAX) {
+        close(fd);
+        return read_status::too_large;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    out.clear();
+    out.shrink_to_fit();
+    try {
+        out.resize(size);
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        return read_status::no_memory;
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, out.data() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return done == size ? read_status::ok : read_status::short_read;
+}
+
+bool delete_file(const std::string& name)
+{
+    // Removing a directory entry needs no write permission on the file itself, so a read-only
+    // file goes the same way.
+    return unlink(name.c_str()) == 0;
+}
+
+bool write_file_replacing(const std::string& name, const std::uint8_t* data, std::size_t size,
+                          std::string& error)
+{
+    std::string tmp = "." + name + ".kevo-XXXXXX";
+    std::vector<char> path(tmp.begin(), tmp.end());
+    path.push_back('\0');
+    int fd = mkstemp(path.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](int err) {
+        close(fd);
+        unlink(path.data());
+        error = std::strerror(err);
+        return false;
+    };
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        if (n == 0) return fail(EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    // An ordinary file that its owner can write, whatever the old one was.
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
+    if (fsync(fd) != 0) return fail(errno);
+    if (close(fd) != 0) {
+        int err = errno;
+        unlink(path.data());
+        error = std::strerror(err);
+        return false;
+    }
+    if (rename(path.data(), name.c_str()) != 0) {
+        int err = errno;
+        unlink(path.data());
+        error = std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,108 @@
+// The operations that the program takes from the system. Everything above this folder reaches
+// the terminal, the clock, the keyboard and the files only through these declarations.
+//
+// Two back ends implement `backend`: the terminal (terminal.cpp) and the in-memory one that the
+// tests drive (virtual.h). The program installs one with `plat::use` before anything else runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+constexpr int screen_cols = 80;
+constexpr int screen_rows = 25;
+constexpr int screen_cells = screen_cols * screen_rows;
+
+// One text cell: a code page 437 character and a PC attribute (low nibble foreground, high
+// nibble background, bit 7 a bright background).
+struct cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    bool operator==(const cell&) const = default;
+};
+
+// The screen memory: the program writes cells here; a back end shows them at its next flush,
+// which happens at every pass and pause.
+extern cell screen[screen_cells];
+
+// Receiver of set-1 scan code bytes (make, break = make + 0x80, 0xE0 prefix).
+using key_handler = void (*)(std::uint8_t);
+
+class backend {
+public:
+    virtual ~backend() = default;
+
+    // Once per pass of a polling loop: flush the screen, feed due key bytes to the handler,
+    // and when the pass before did nothing, wait for the next key event instead of spinning.
+    virtual void poll() = 0;
+    // Flush, then wait `ms` milliseconds while key bytes keep reaching the handler.
+    virtual void pause(int ms) = 0;
+
+    // Attach the key source to `handler`, which keeps the state map `map` (128 entries); the
+    // map is watched to tell a pass that did something from an idle one. nullptr detaches:
+    // keys then go to `read_char` instead.
+    virtual void attach_keys(key_handler handler, const std::atomic<std::uint8_t>* map) = 0;
+    // Blocking read of one typed character without echo, while the key source is detached.
+    // A key without a character comes as 0, and its scan code on the next call.
+    virtual int read_char() = 0;
+
+    // The text cursor: shown in the normal shape at screen cell (x, y), or hidden.
+    virtual void show_cursor(int x, int y) = 0;
+    virtual void hide_cursor() = 0;
+
+    // Leave the full-screen display: the terminal as it was before the program, cleared.
+    virtual void end_screen() = 0;
+    // After end_screen: print `text` at the cursor in attribute `attr` (no line break added).
+    virtual void print(const std::string& text, std::uint8_t attr) = 0;
+    // End the program with `status`. Restores the terminal first if end_screen has not run.
+    [[noreturn]] virtual void exit(int status) = 0;
+};
+
+// Installs the back end that all calls below go to.
+void use(backend* b);
+backend& current();
+
+inline void poll() { current().poll(); }
+inline void pause(int ms) { current().pause(ms); }
+inline int read_char() { return current().read_char(); }
+inline void show_cursor(int x, int y) { current().show_cursor(x, y); }
+inline void hide_cursor() { current().hide_cursor(); }
+
+// Ends the program with a message: the display is restored and cleared first, then `text` is
+// printed (in the terminal's normal colours) and the program ends with `status`.
+[[noreturn]] void fatal(const std::string& text, int status);
+
+// A source of non-negative integers for the backdrop; never seeded by the program.
+unsigned random_next();
+
+// ==== Files and directories (files.cpp) ====
+
+// One entry of a directory listing.
+struct dir_entry {
+    std::string name;
+    std::uint64_t size = 0;
+    std::int64_t mtime = 0;   // seconds since the epoch
+};
+
+// The ordinary files of the current directory, in the order the system delivers them: regular
+// files and symbolic links that lead to one; no directories, no other kinds, no names that
+// start with a dot. At most `limit` entries.
+std::vector<dir_entry> list_dir(std::size_t limit);
+
+enum class read_status { ok, cannot_open, too_large, no_memory, short_read };
+// Reads the whole file `name` into `out`. Files of 2 GiB or more are `too_large`.
+read_status read_file(const std::string& name, std::vector<std::uint8_t>& out);
+
+// Deletes `name`, also when it is marked read-only. True on success.
+bool delete_file(const std::string& name);
+
+// Writes `data` to `name` in the current directory without ever losing an existing file of
+// that name: a temporary file in the same directory is written, flushed to disk and renamed
+// over the target. On failure nothing is left behind and `error` says why.
+bool write_file_replacing(const std::string& name, const std::uint8_t* data, std::size_t size,
+                          std::string& error);
+
+}  // namespace plat

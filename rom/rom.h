@@ -1,0 +1,47 @@
+// ROM files: the directory table, the one loaded image with its copier-header and mapping
+// decision, the header panel and the file menu.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A directory entry as the file list keeps it.
+struct ffblk {
+    char ff_name[260];        // file name, zero-terminated
+    std::uint32_t ff_fsize;   // size in bytes
+    std::uint8_t ff_attrib;   // attribute byte (0x20 for an ordinary file)
+    std::uint16_t ff_ftime;   // modification time, packed: hours, minutes, seconds / 2
+    std::uint16_t ff_fdate;   // modification date, packed: years since 1980, month, day
+};
+
+// ==== dirlist.cpp: the directory table ====
+constexpr int fres_size = 1500;
+extern ffblk fres[fres_size];   // the sorted directory table
+extern std::int32_t endnr;      // index of the last filled entry (count - 1); 0 at start
+extern std::int32_t teller;     // index of the entry in the file list's first row
+extern ffblk f;                 // working record of the scan; a load copies its entry here
+
+void read_dir();
+void display_files(int tellerx, int phx, int phy);
+
+// ==== image.cpp: the loaded image ====
+extern std::vector<std::uint8_t> fbuffer;   // the whole file, copier header included
+extern bool image_loaded;                   // false until the first load (a null image)
+extern std::int32_t flen;                   // length of the image in bytes
+extern std::int32_t headr;                  // 0 or 512: bytes of copier header before the ROM
+extern std::int32_t base;                   // file offset of the internal header, or 0
+extern std::int32_t sendmode;               // 0 LoROM, 1 HiROM
+extern char title[25];                      // cartridge name from the internal header
+extern ffblk curf;                          // the loaded file's entry
+
+// The byte at file offset `n`, or 0 for an offset outside the image.
+std::uint8_t rom_byte(std::int64_t n);
+
+void load_rom(const ffblk& entry);
+void detect_mapping();
+
+// ==== rominfo.cpp: the information panel ====
+void show_rom_info();
+
+// ==== filemenu.cpp ====
+void file_menu();

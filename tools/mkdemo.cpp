@@ -1,0 +1,2 @@
+// Writes the demo directory of sample ROM images.
+int main() { return 0; }
