@@ -133,6 +133,7 @@ std::string virtual_backend::dump() const
 void virtual_backend::yield_to_test()
 {
     flush();
+    if (!thread_.joinable()) return;   // called directly, without a session: time just runs
     std::unique_lock lock(mutex_);
     program_turn_ = false;
     turn_.notify_all();
@@ -204,6 +205,7 @@ void virtual_backend::poll()
         return;
     }
     busy_passes_ = 0;
+    if (!thread_.joinable()) return;
     // Nothing to do: wait for the next key event.
     for (;;) {
         if (!events_.empty() && events_.front().at <= target_) {
@@ -225,7 +227,7 @@ void virtual_backend::pause(int ms)
     tracker_.note_pause();
     busy_passes_ = 0;
     const std::int64_t end = now_ + (ms > 0 ? ms : 0);
-    while (end > target_) {
+    while (thread_.joinable() && end > target_) {
         advance_to(target_);
         yield_to_test();
     }
@@ -249,10 +251,11 @@ int virtual_backend::read_char()
             chars_.pop_front();
             return c;
         }
-        if (!events_.empty() && events_.front().at <= target_) {
+        if (!events_.empty() && (events_.front().at <= target_ || !thread_.joinable())) {
             now_ = std::max(now_, events_.front().at);
             continue;
         }
+        if (!thread_.joinable()) return 27;   // called directly with nothing typed: Esc
         waiting_ = true;
         if (!settling_) now_ = std::max(now_, target_);
         yield_to_test();

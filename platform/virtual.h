@@ -2,6 +2,9 @@
 // clock and a scripted key source. The program runs on a thread of its own, but only ever
 // while the test waits for it, so a session is as deterministic as a single thread.
 //
+// Called directly, without start() (unit tests and benchmarks of single functions), pauses
+// just advance the clock, a poll never waits and a read with nothing typed gives Esc.
+//
 // Virtual time moves only through the program's pauses and, when a pass of a polling loop did
 // nothing, by jumping to the next scripted event. "Hold Down for one second" is exact and takes
 // microseconds.
