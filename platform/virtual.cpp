@@ -227,7 +227,9 @@ void virtual_backend::pause(int ms)
     tracker_.note_pause();
     busy_passes_ = 0;
     const std::int64_t end = now_ + (ms > 0 ? ms : 0);
-    while (thread_.joinable() && end > target_) {
+    // A pause that ends just at the target hands over first, so that what the test scripts
+    // for that moment is seen when the pause ends.
+    while (thread_.joinable() && end >= target_) {
         advance_to(target_);
         yield_to_test();
     }
