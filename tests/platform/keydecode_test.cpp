@@ -1,0 +1,380 @@
+// Terminal input to set-1 scan codes: the decoder's sequences and the router's release timing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/keydecode.h"
+
+using plat::key_decoder;
+using plat::key_router;
+using plat::key_stroke;
+using bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// Feeds `in` to a decoder (`kitty` as after the protocol was detected) and every stroke to an
+// attached router during one pass, then starts the next pass: the set-1 bytes that reached
+// the handler, makes first, then the breaks of keys that the router ends itself.
+bytes keys_of(const std::string& in, bool kitty = false)
+{
+    key_decoder d;
+    d.set_kitty(kitty);
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();
+    d.feed(in, 0);
+    d.elapse(1000);
+    key_stroke s;
+    while (d.take(s)) r.stroke(s, 1000);
+    r.next_pass();
+    r.release_due(1000);
+    return r.bytes;
+}
+
+// The characters that a prompt reads for `in` while the handler is detached.
+std::vector<int> chars_of(const std::string& in, bool kitty = false)
+{
+    key_decoder d;
+    d.set_kitty(kitty);
+    key_router r;
+    d.feed(in, 0);
+    d.elapse(1000);
+    key_stroke s;
+    while (d.take(s)) r.stroke(s, 1000);
+    EXPECT_TRUE(r.bytes.empty()) << "no key reaches the map while the handler is detached";
+    return {r.chars.begin(), r.chars.end()};
+}
+
+std::string hex(const bytes& b)
+{
+    std::string out;
+    char buf[4];
+    for (std::uint8_t x : b) {
+        std::snprintf(buf, sizeof buf, "%02X ", x);
+        out += buf;
+    }
+    return out;
+}
+
+struct key_case {
+    const char* name;
+    std::string in;
+    bytes out;
+};
+
+TEST(KeyDecoder, LegacySequencesMakeAndBreakTheirKeys)
+{
+    const key_case cases[] = {
+        {"Up CSI", "\x1b[A", {0xE0, 0x48, 0xE0, 0xC8}},
+        {"Up SS3", "\x1bOA", {0xE0, 0x48, 0xE0, 0xC8}},
+        {"Down CSI", "\x1b[B", {0xE0, 0x50, 0xE0, 0xD0}},
+        {"Down SS3", "\x1bOB", {0xE0, 0x50, 0xE0, 0xD0}},
+        {"Right", "\x1b[C", {0xE0, 0x4D, 0xE0, 0xCD}},
+        {"Left SS3", "\x1bOD", {0xE0, 0x4B, 0xE0, 0xCB}},
+        {"Home CSI H", "\x1b[H", {0xE0, 0x47, 0xE0, 0xC7}},
+        {"Home SS3 H", "\x1bOH", {0xE0, 0x47, 0xE0, 0xC7}},
+        {"Home 1~", "\x1b[1~", {0xE0, 0x47, 0xE0, 0xC7}},
+        {"Home 7~", "\x1b[7~", {0xE0, 0x47, 0xE0, 0xC7}},
+        {"End CSI F", "\x1b[F", {0xE0, 0x4F, 0xE0, 0xCF}},
+        {"End 4~", "\x1b[4~", {0xE0, 0x4F, 0xE0, 0xCF}},
+        {"End 8~", "\x1b[8~", {0xE0, 0x4F, 0xE0, 0xCF}},
+        {"Ins", "\x1b[2~", {0xE0, 0x52, 0xE0, 0xD2}},
+        {"Del", "\x1b[3~", {0xE0, 0x53, 0xE0, 0xD3}},
+        {"PgUp", "\x1b[5~", {0xE0, 0x49, 0xE0, 0xC9}},
+        {"PgDn", "\x1b[6~", {0xE0, 0x51, 0xE0, 0xD1}},
+        {"F1 SS3", "\x1bOP", {0x3B, 0xBB}},
+        {"F2 SS3", "\x1bOQ", {0x3C, 0xBC}},
+        {"F2 12~", "\x1b[12~", {0x3C, 0xBC}},
+        {"F2 Linux console", "\x1b[[B", {0x3C, 0xBC}},
+        {"F3 13~", "\x1b[13~", {0x3D, 0xBD}},
+        {"F7", "\x1b[18~", {0x41, 0xC1}},
+        {"F12", "\x1b[24~", {0x58, 0xD8}},
+        {"Ctrl+Up", "\x1b[1;5A", {0x1D, 0xE0, 0x48, 0x9D, 0xE0, 0xC8}},
+        {"Shift+F2 xterm", "\x1b[1;2Q", {0x2A, 0x3C, 0xAA, 0xBC}},
+        {"Alt+D", "\x1b" "d", {0x38, 0x20, 0xB8, 0xA0}},
+        {"Ctrl+G", "\x07", {0x1D, 0x22, 0x9D, 0xA2}},
+        {"Ctrl+E", "\x05", {0x1D, 0x12, 0x9D, 0x92}},
+        {"Ctrl+O", "\x0f", {0x1D, 0x18, 0x9D, 0x98}},
+        {"Ctrl+S", "\x13", {0x1D, 0x1F, 0x9D, 0x9F}},
+        {"= key", "=", {0x0D, 0x8D}},
+        {"+ is Shift with =", "+", {0x2A, 0x0D, 0xAA, 0x8D}},
+        {"minus", "-", {0x0C, 0x8C}},
+        {"digit 0", "0", {0x0B, 0x8B}},
+        {"digit 1", "1", {0x02, 0x82}},
+        {"digit 9", "9", {0x0A, 0x8A}},
+        {"a", "a", {0x1E, 0x9E}},
+        {"A with Shift", "A", {0x2A, 0x1E, 0xAA, 0x9E}},
+        {"c", "c", {0x2E, 0xAE}},
+        {"f", "f", {0x21, 0xA1}},
+        {"F with Shift", "F", {0x2A, 0x21, 0xAA, 0xA1}},
+        {"Enter CR", "\r", {0x1C, 0x9C}},
+        {"Enter LF", "\n", {0x1C, 0x9C}},
+        {"Backspace DEL", "\x7f", {0x0E, 0x8E}},
+        {"Backspace BS", "\x08", {0x0E, 0x8E}},
+        {"Tab", "\t", {0x0F, 0x8F}},
+        {"Shift+Tab", "\x1b[Z", {0x2A, 0x0F, 0xAA, 0x8F}},
+        {"space", " ", {0x39, 0xB9}},
+        {"non-ASCII text is no key", "\xc3\xa9\xe2\x82\xac", {}},
+        {"unknown sequence", "\x1b[99~", {}},
+        {"overlong sequence is dropped whole", "\x1b[" + std::string(100, '1') + "~a", {0x1E, 0x9E}},
+        {"control byte cuts a sequence", "\x1b[1\r", {0x1C, 0x9C}},
+        {"focus report is no key", "\x1b[I", {}},
+    };
+    for (const key_case& c : cases) EXPECT_EQ(hex(keys_of(c.in)), hex(c.out)) << c.name;
+}
+
+TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyAfterItsTimeout)
+{
+    key_decoder d;
+    key_stroke s;
+    d.feed(0x1B, 100);
+    ASSERT_EQ(d.deadline(), 100 + plat::esc_timeout_ms);
+    d.elapse(100 + plat::esc_timeout_ms - 1);
+    EXPECT_FALSE(d.take(s)) << "a sequence may still follow";
+    d.elapse(100 + plat::esc_timeout_ms);
+    ASSERT_TRUE(d.take(s));
+    EXPECT_EQ(s.scan, 0x01);
+    EXPECT_EQ(s.mods, 0);
+    EXPECT_FALSE(d.deadline());
+
+    // A letter that comes later than the timeout is a key of its own, not Alt with it.
+    d.feed(0x1B, 200);
+    d.feed('d', 200 + plat::esc_timeout_ms + 1);
+    ASSERT_TRUE(d.take(s));
+    EXPECT_EQ(s.scan, 0x01);
+    ASSERT_TRUE(d.take(s));
+    EXPECT_EQ(s.scan, 0x20);
+    EXPECT_EQ(s.mods, 0);
+
+    // ESC [ that stops short is Alt with '['.
+    d.feed("\x1b[", 300);
+    d.elapse(400);
+    ASSERT_TRUE(d.take(s));
+    EXPECT_EQ(s.scan, 0x1A);
+    EXPECT_EQ(s.mods, plat::mod_alt);
+}
+
+TEST(KeyDecoder, KittyEventsMapToMakeRepeatAndBreak)
+{
+    const key_case cases[] = {
+        {"Down press, repeat, release", "\x1b[B\x1b[1;1:2B\x1b[1;1:3B", {0xE0, 0x50, 0xE0, 0x50, 0xE0, 0xD0}},
+        {"a press and release", "\x1b[97u\x1b[97;1:3u", {0x1E, 0x9E}},
+        {"Esc release", "\x1b[27;1:3u", {0x81}},
+        {"Enter press, no release yet", "\x1b[13u", {0x1C}},
+        {"Backspace", "\x1b[127;1:1u", {0x0E}},
+        {"left Ctrl is a key of its own", "\x1b[57442;5u", {0x1D}},
+        {"right Ctrl is grey", "\x1b[57448;5u", {0xE0, 0x1D}},
+        {"left Alt", "\x1b[57443;3:1u", {0x38}},
+        {"right Alt", "\x1b[57449;3u", {0xE0, 0x38}},
+        {"left Shift", "\x1b[57441;2u", {0x2A}},
+        {"right Shift", "\x1b[57447;2u", {0x36}},
+        {"Ctrl then G, modifiers not made twice", "\x1b[57442;5u\x1b[103;5u", {0x1D, 0x22}},
+        {"F2", "\x1b[Q", {0x3C}},
+        {"F3 is 13~", "\x1b[13~", {0x3D}},
+        {"Home with modifiers form", "\x1b[1;1:1H", {0xE0, 0x47}},
+        {"PgDn release", "\x1b[6;1:3~", {0xE0, 0xD1}},
+        {"keypad 8 is the Up entry", "\x1b[57407u", {0x48}},
+        {"keypad Enter", "\x1b[57414u", {0xE0, 0x1C}},
+        {"keys without a PC key", "\x1b[57376u\x1b[233u", {}},
+    };
+    for (const key_case& c : cases) EXPECT_EQ(hex(keys_of(c.in, true)), hex(c.out)) << c.name;
+}
+
+TEST(KeyDecoder, RepliesOfTheTerminalAreNotKeys)
+{
+    key_decoder d;
+    d.feed("\x1b[?0u\x1b[?62;22c", 0);
+    key_stroke s;
+    ASSERT_TRUE(d.take(s));
+    EXPECT_EQ(s.kind, key_stroke::type::kitty_flags);
+    EXPECT_EQ(s.value, 0);
+    ASSERT_TRUE(d.take(s));
+    EXPECT_EQ(s.kind, key_stroke::type::device_attrs);
+    EXPECT_FALSE(d.take(s));
+}
+
+TEST(KeyDecoder, DetachedKeysAreCharactersForThePrompts)
+{
+    struct char_case {
+        const char* name;
+        std::string in;
+        bool kitty;
+        std::vector<int> out;
+    };
+    const char_case cases[] = {
+        {"printable as typed", "0x8Fa", false, {'0', 'x', '8', 'F', 'a'}},
+        {"Enter", "\r", false, {13}},
+        {"Backspace", "\x7f\x08", false, {8, 8}},
+        {"Tab", "\t", false, {9}},
+        {"Esc after its timeout", "\x1b", false, {27}},
+        {"Up has no character", "\x1b[A", false, {0, 0x48}},
+        {"F2", "\x1bOQ", false, {0, 0x3C}},
+        {"Home", "\x1b[1~", false, {0, 0x47}},
+        {"Ctrl+G is its control code", "\x07", false, {7}},
+        {"Alt+D has no character", "\x1b" "d", false, {0, 0x20}},
+        {"kitty text", "\x1b[97u\x1b[97;1:3u", true, {'a'}},
+        {"kitty shift gives upper case", "\x1b[57441;2u\x1b[97;2u\x1b[49;2u", true, {'A', '!'}},
+        {"kitty repeat types again", "\x1b[48u\x1b[48;1:2u\x1b[48;1:3u", true, {'0', '0'}},
+        {"kitty Enter, Backspace, Esc", "\x1b[13u\x1b[127u\x1b[27u", true, {13, 8, 27}},
+        {"kitty Down", "\x1b[B", true, {0, 0x50}},
+        {"kitty keypad digit", "\x1b[57401u", true, {'2'}},
+    };
+    for (const char_case& c : cases) EXPECT_EQ(chars_of(c.in, c.kitty), c.out) << c.name;
+}
+
+// ==== Release timing of legacy keys ====
+
+key_stroke legacy_down()
+{
+    key_stroke s;
+    s.scan = 0x50;
+    s.extended = true;
+    s.legacy = true;
+    return s;
+}
+
+TEST(KeyRouter, LegacyTapIsSeenByExactlyOneWholePass)
+{
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();                  // poll() starts pass 1; the key arrives in it
+    r.stroke(legacy_down(), 0);
+    EXPECT_EQ(hex(r.bytes), "E0 50 ");
+    r.bytes.clear();
+    r.enter_pause();                // pass 1 acts on it and pauses
+    EXPECT_FALSE(r.release_due(10));
+    EXPECT_FALSE(r.release_due(200));
+    r.leave_pause();
+    r.next_pass();                  // poll() starts pass 2: the key goes up before it looks
+    EXPECT_TRUE(r.release_due(201));
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+}
+
+TEST(KeyRouter, LegacyKeyMadeDuringAPauseIsSeenByTheNextPass)
+{
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();
+    r.enter_pause();
+    r.stroke(legacy_down(), 5);     // arrives while pass 1 pauses: pass 1 may have looked already
+    r.bytes.clear();
+    r.leave_pause();
+    r.next_pass();                  // pass 2 sees it whole
+    EXPECT_FALSE(r.release_due(10));
+    r.enter_pause();
+    EXPECT_FALSE(r.release_due(20)) << "pass 2 has not ended";
+    r.leave_pause();
+    r.next_pass();
+    EXPECT_TRUE(r.release_due(30));
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+}
+
+TEST(KeyRouter, AutorepeatDuringThePauseKeepsTheKeyDown)
+{
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();
+    r.stroke(legacy_down(), 0);
+    r.enter_pause();
+    r.stroke(legacy_down(), 150);   // the terminal's autorepeat
+    r.leave_pause();
+    r.bytes.clear();
+    r.next_pass();
+    EXPECT_FALSE(r.release_due(200)) << "the held key repeats at the paced rate";
+    EXPECT_TRUE(r.bytes.empty());
+    r.next_pass();
+    EXPECT_TRUE(r.release_due(400));
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+}
+
+TEST(KeyRouter, LegacyKeyNeverOutlivesItsMaximumAge)
+{
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();
+    r.stroke(legacy_down(), 1000);
+    r.bytes.clear();
+    ASSERT_EQ(r.deadline(), 1000 + key_router::max_age_ms);
+    r.enter_pause();                // one long pause, no pass ends
+    EXPECT_FALSE(r.release_due(1000 + key_router::max_age_ms - 1));
+    EXPECT_TRUE(r.release_due(1000 + key_router::max_age_ms));
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+    EXPECT_FALSE(r.deadline());
+}
+
+TEST(KeyRouter, LegacyModifierGoesUpWithTheFirstKeyThatComesWithoutIt)
+{
+    EXPECT_EQ(hex(keys_of("\x07" "e")), "1D 22 9D 12 A2 92 ")
+        << "Ctrl+G then a plain E must not read as Ctrl+E";
+}
+
+TEST(KeyRouter, KittyTapWithinOnePauseStillReachesTheNextPass)
+{
+    key_decoder d;
+    d.set_kitty(true);
+    key_router r;
+    r.set_attached(true);
+    key_stroke s;
+    r.next_pass();
+    r.enter_pause();
+    d.feed("\x1b[B\x1b[1;1:3B", 0);   // press and release in the same read
+    while (d.take(s)) r.stroke(s, 0);
+    EXPECT_EQ(hex(r.bytes), "E0 50 ");
+    r.leave_pause();
+    r.bytes.clear();
+    r.next_pass();
+    EXPECT_FALSE(r.release_due(1));
+    r.next_pass();
+    EXPECT_TRUE(r.release_due(2));
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+
+    // A key that passes have seen goes up the moment its release arrives.
+    r.bytes.clear();
+    d.feed("\x1b[B", 3);
+    while (d.take(s)) r.stroke(s, 3);
+    r.next_pass();
+    r.next_pass();
+    d.feed("\x1b[1;1:3B", 4);
+    while (d.take(s)) r.stroke(s, 4);
+    EXPECT_EQ(hex(r.bytes), "E0 50 E0 D0 ");
+    EXPECT_FALSE(r.release_due(10'000)) << "kitty keys have no maximum age";
+}
+
+TEST(KeyRouter, FocusLossReleasesEveryKeyThatIsDown)
+{
+    key_decoder d;
+    d.set_kitty(true);
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();
+    d.feed("\x1b[57442;5u\x1b[B\x1b[57449;3u", 0);
+    key_stroke s;
+    while (d.take(s)) r.stroke(s, 0);
+    r.bytes.clear();
+    d.feed("\x1b[O", 10);
+    while (d.take(s)) r.stroke(s, 10);
+    EXPECT_EQ(hex(r.bytes), "E0 B8 E0 D0 9D ");
+    r.bytes.clear();
+    d.feed("\x1b[I", 20);
+    while (d.take(s)) r.stroke(s, 20);
+    EXPECT_TRUE(r.bytes.empty());
+}
+
+TEST(KeyRouter, ReleasesWhileDetachedReachNothing)
+{
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();
+    r.stroke(legacy_down(), 0);
+    r.bytes.clear();
+    r.set_attached(false);           // a prompt takes the handler down
+    r.next_pass();
+    r.next_pass();
+    r.release_due(1);
+    EXPECT_TRUE(r.bytes.empty()) << "the entry stays 1, as the prompts expect";
+    EXPECT_FALSE(r.deadline());
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// A minimal terminal for the tests: enough of what kevo writes to tell what a person would
+// see, and a count of everything it did not understand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct vt_cell {
+    char32_t ch = U' ';
+    int fg = -1;   // -1 the terminal's default; 0-15 an ANSI colour; 0x1000000 | rgb
+    int bg = -1;
+};
+
+class vt {
+public:
+    explicit vt(int cols = 80, int rows = 25) : cols_(cols), rows_(rows), cells_(cols * rows) {}
+
+    void feed(const std::string& bytes)
+    {
+        for (unsigned char b : bytes) byte(b);
+    }
+
+    const vt_cell& at(int x, int y) const { return cells_[y * cols_ + x]; }
+    // Row `y` (columns from..to-1) as UTF-8.
+    std::string row_text(int y, int from = 0, int to = -1) const
+    {
+        if (to < 0) to = cols_;
+        std::string out;
+        for (int x = from; x < to; ++x) put_utf8(out, at(x, y).ch);
+        return out;
+    }
+    std::string dump() const
+    {
+        std::string out;
+        for (int y = 0; y < rows_; ++y) out += row_text(y) + "\n";
+        return out;
+    }
+
+    int cx = 0, cy = 0;
+    bool alt_screen = false;
+    bool cursor_visible = true;
+    bool autowrap = true;
+    bool sync = false;
+    bool focus_reports = false;
+    int kitty_depth = 0;       // keyboard flags pushed and not popped
+    int unknown = 0;           // sequences it did not understand
+    int controls = 0;          // control bytes other than ESC, CR and LF
+    int queries_kitty = 0;     // CSI ? u seen
+    int queries_da = 0;        // CSI c seen
+
+private:
+    static void put_utf8(std::string& out, char32_t c)
+    {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    void clear()
+    {
+        for (vt_cell& c : cells_) c = vt_cell{};
+    }
+
+    void put(char32_t c)
+    {
+        if (cx >= cols_) {
+            if (!autowrap) {
+                cx = cols_ - 1;
+            } else {
+                cx = 0;
+                ++cy;
+            }
+        }
+        if (cy >= 0 && cy < rows_ && cx >= 0 && cx < cols_) cells_[cy * cols_ + cx] = {c, fg_, bg_};
+        ++cx;
+        if (cx >= cols_ && !autowrap) cx = cols_;   // stays in the last column
+    }
+
+    std::vector<int> numbers(const std::string& p) const
+    {
+        std::vector<int> v;
+        int n = -1;
+        for (char c : p) {
+            if (c >= '0' && c <= '9') {
+                n = (n < 0 ? 0 : n * 10) + (c - '0');
+            } else if (c == ';') {
+                v.push_back(n);
+                n = -1;
+            }
+        }
+        v.push_back(n);
+        return v;
+    }
+
+    void sgr(const std::vector<int>& v)
+    {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const int n = v[i] < 0 ? 0 : v[i];
+            if (n == 0) fg_ = bg_ = -1;
+            else if (n >= 30 && n <= 37) fg_ = n - 30;
+            else if (n >= 90 && n <= 97) fg_ = n - 90 + 8;
+            else if (n >= 40 && n <= 47) bg_ = n - 40;
+            else if (n >= 100 && n <= 107) bg_ = n - 100 + 8;
+            else if (n == 39) fg_ = -1;
+            else if (n == 49) bg_ = -1;
+            else if ((n == 38 || n == 48) && i + 4 < v.size() && v[i + 1] == 2) {
+                const int rgb = 0x1000000 | (v[i + 2] << 16) | (v[i + 3] << 8) | v[i + 4];
+                (n == 38 ? fg_ : bg_) = rgb;
+                i += 4;
+            } else ++unknown;
+        }
+    }
+
+    void csi(char final_byte)
+    {
+        const char lead = params_.empty() ? 0 : params_[0];
+        const bool priv = lead == '?' || lead == '>' || lead == '<' || lead == '=';
+        const std::vector<int> v = numbers(priv ? params_.substr(1) : params_);
+        const int n0 = v[0];
+        if (!priv && final_byte == 'H') {
+            cy = (n0 < 1 ? 1 : n0) - 1;
+            cx = (v.size() > 1 && v[1] >= 1 ? v[1] : 1) - 1;
+        } else if (!priv && final_byte == 'C') {
+            cx += n0 < 1 ? 1 : n0;
+        } else if (!priv && final_byte == 'J' && n0 == 2) {
+            clear();
+        } else if (!priv && final_byte == 'm') {
+            sgr(v);
+        } else if (!priv && final_byte == 'c') {
+            ++queries_da;
+        } else if (lead == '?' && (final_byte == 'h' || final_byte == 'l')) {
+            const bool on = final_byte == 'h';
+            switch (n0) {
+            case 1049: alt_screen = on; clear(); break;
+            case 25: cursor_visible = on; break;
+            case 7: autowrap = on; break;
+            case 2026: sync = on; break;
+            case 1004: focus_reports = on; break;
+            default: ++unknown;
+            }
+        } else if (lead == '>' && final_byte == 'u') {
+            ++kitty_depth;
+        } else if (lead == '<' && final_byte == 'u') {
+            --kitty_depth;
+        } else if (lead == '?' && final_byte == 'u') {
+            ++queries_kitty;
+        } else {
+            ++unknown;
+        }
+    }
+
+    void byte(unsigned char b)
+    {
+        switch (state_) {
+        case 0:
+            if (b == 0x1B) {
+                state_ = 1;
+            } else if (b == '\r') {
+                cx = 0;
+            } else if (b == '\n') {
+                ++cy;
+            } else if (b < 0x20 || b == 0x7F) {
+                ++controls;
+            } else if (b < 0x80) {
+                put(b);
+            } else if (b >= 0xC0) {
+                code_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
+                left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+                state_ = 3;
+            }
+            return;
+        case 1:
+            if (b == '[') {
+                state_ = 2;
+                params_.clear();
+            } else {
+                ++unknown;
+                state_ = 0;
+            }
+            return;
+        case 2:
+            if (b >= 0x20 && b <= 0x3F) {
+                params_ += static_cast<char>(b);
+            } else {
+                state_ = 0;
+                csi(static_cast<char>(b));
+            }
+            return;
+        case 3:
+            code_ = (code_ << 6) | (b & 0x3F);
+            if (--left_ == 0) {
+                put(code_);
+                state_ = 0;
+            }
+            return;
+        }
+    }
+
+    int cols_, rows_;
+    std::vector<vt_cell> cells_;
+    int fg_ = -1, bg_ = -1;
+    int state_ = 0;
+    std::string params_;
+    char32_t code_ = 0;
+    int left_ = 0;
+};
