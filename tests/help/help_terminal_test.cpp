@@ -48,11 +48,14 @@ public:
             shell_quoted(KEVO_BINARY) + "; echo \"[kevo ended with status $?]\"; sleep 600";
         run(tmux() + " -f /dev/null new-session -d -x 80 -y 25 -c " + shell_quoted(dir_) + " " +
             shell_quoted(program));
+        socket_path_ = run(tmux() + " display-message -p '#{socket_path}'");
+        if (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
     }
     ~tmux_session()
     {
         run(tmux() + " kill-server 2>/dev/null");
         std::error_code ec;
+        if (!socket_path_.empty()) fs::remove(socket_path_, ec);   // the server leaves it behind
         if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
     tmux_session(const tmux_session&) = delete;
@@ -93,6 +96,7 @@ public:
 private:
     std::string tmux() const { return "tmux -L " + socket_; }
     std::string socket_;
+    std::string socket_path_;
     std::string dir_;
 };
 
