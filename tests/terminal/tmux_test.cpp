@@ -1,0 +1,264 @@
+// The built kevo in a real terminal: tmux at 80x25, keys sent as a person types them, the
+// pane read back with its colours. tmux sends no key releases, so this is the legacy path.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "vt.h"
+
+namespace {
+
+std::string run_output(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// One tmux server on a private socket with a shell in a pane of the given size, in a fresh
+// directory.
+class pane {
+public:
+    explicit pane(int cols = 80, int rows = 25)
+    {
+        static int counter = 0;
+        socket_ = "kevo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        dir_ = std::filesystem::temp_directory_path() / ("kevo-tmux-" + socket_);
+        std::filesystem::create_directories(dir_);
+        tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+             " -c " + dir_.string() + " \"env -u COLORTERM PS1='$ ' bash --norc --noprofile\"");
+        tmux("set-option -g window-size manual");
+        tmux("set-option -g status off");
+    }
+    ~pane()
+    {
+        tmux("kill-server");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::string tmux(const std::string& args) const
+    {
+        return run_output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+    }
+    void type_line(const std::string& text) const
+    {
+        std::string quoted;
+        for (char c : text) {
+            if (c == '\'') quoted += "'\\''";
+            else quoted += c;
+        }
+        tmux("send-keys -l '" + quoted + "'");
+        tmux("send-keys Enter");
+    }
+    void key(const std::string& name) const { tmux("send-keys " + name); }
+    std::string format(const std::string& f) const { return trimmed(tmux("display-message -p '" + f + "'")); }
+
+    // The pane as a person sees it, colours included.
+    vt screen() const
+    {
+        std::string text = tmux("capture-pane -p -e");
+        std::string lines;
+        for (char c : text) {
+            if (c == '\n') lines += "\r\n";
+            else lines += c;
+        }
+        vt t(cols(), rows());
+        t.feed(lines);
+        return t;
+    }
+    int cols() const { return std::atoi(format("#{pane_width}").c_str()); }
+    int rows() const { return std::atoi(format("#{pane_height}").c_str()); }
+
+    // Polls the pane until `ok` holds or `ms` have passed.
+    bool wait_for(const std::function<bool(const vt&)>& ok, int ms = 5000) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            if (ok(screen())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    bool wait_text(const std::string& text, int ms = 5000) const
+    {
+        return wait_for([&](const vt& t) { return t.dump().find(text) != std::string::npos; }, ms);
+    }
+
+    // The process id of kevo, the child of the pane's shell; 0 when it does not run.
+    int kevo_pid() const
+    {
+        const std::string shell = format("#{pane_pid}");
+        return std::atoi(trimmed(run_output("pgrep -P " + shell + " -x kevo")).c_str());
+    }
+
+    void start_kevo() const { type_line(std::string(KEVO_BINARY) + "; echo rc=$?"); }
+
+private:
+    std::string socket_;
+    std::filesystem::path dir_;
+};
+
+// The menu row (11 FILE MENU ... 14 QUIT) with the white-on-red bar, -1 if none or several.
+int bar_row(const vt& t)
+{
+    int found = -1;
+    for (int y = 11; y <= 14; ++y) {
+        bool bar = true;
+        for (int x = 33; x < 47; ++x) bar = bar && t.at(x, y).bg == 1 && t.at(x, y).fg == 15;
+        if (bar) found = found == -1 ? y : -2;
+    }
+    return found;
+}
+
+bool menu_shown(const vt& t) { return t.row_text(9, 30, 50) == " ┌───MAIN MENU────┐ " && bar_row(t) == 11; }
+
+// The terminal is usable again: main screen, cursor shown, autowrap on, and the line
+// discipline back to cooked mode with echo, as the shell's own command shows.
+void expect_restored(const pane& p)
+{
+    EXPECT_EQ(p.format("#{alternate_on}"), "0");
+    EXPECT_EQ(p.format("#{cursor_flag}"), "1");
+    EXPECT_EQ(p.format("#{wrap_flag}"), "1");
+    p.type_line("echo \"tty:$(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e echo -e icrnl -e ixon -e isig | sort | tr '\\n' ,)\"");
+    EXPECT_TRUE(p.wait_text("tty:echo,icanon,icrnl,isig,ixon,")) << p.screen().dump();
+}
+
+TEST(Tmux, MenuTapOfDownMovesOneRowAndEscEndsWithTheFarewell)
+{
+    pane p;
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    EXPECT_EQ(p.format("#{alternate_on}"), "1");
+    EXPECT_EQ(p.format("#{cursor_flag}"), "0");
+
+    p.key("Down");
+    ASSERT_TRUE(p.wait_for([](const vt& t) { return bar_row(t) == 12; })) << p.screen().dump();
+    // Three menu pauses later it is still there: the tap acted once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(bar_row(p.screen()), 12) << p.screen().dump();
+
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
+    const vt t = p.screen();
+    EXPECT_EQ(t.row_text(0), "                            Thank you for using KEVO                            ");
+    EXPECT_EQ(t.at(40, 0).fg, 11) << "yellow";
+    EXPECT_EQ(t.at(40, 0).bg, 4) << "on blue";
+    EXPECT_EQ(t.row_text(1, 0, 4), "rc=0") << "the shell continues on a fresh line";
+    expect_restored(p);
+}
+
+TEST(Tmux, SmallPaneAsksForAtLeast80x25UntilResized)
+{
+    pane p(60, 20);
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_text("at least 80x25")) << p.screen().dump();
+    p.tmux("resize-window -x 80 -y 25");
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    p.tmux("resize-window -x 100 -y 30");   // larger: the screen at the top left
+    ASSERT_TRUE(p.wait_for([](const vt& t) { return menu_shown(t) && t.at(90, 5).ch == U' '; }))
+        << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
+}
+
+TEST(Tmux, TerminationSignalsRestoreTheTerminalAndReportTheSignal)
+{
+    struct signal_case {
+        int sig;
+        int status;   // as the shell reports it
+    };
+    const signal_case cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}, {SIGSEGV, 139}, {SIGABRT, 134}};
+    for (const signal_case& c : cases) {
+        SCOPED_TRACE(c.sig);
+        pane p;
+        p.start_kevo();
+        ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+        const int pid = p.kevo_pid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, c.sig);
+        ASSERT_TRUE(p.wait_text("rc=" + std::to_string(c.status))) << p.screen().dump();
+        expect_restored(p);
+    }
+}
+
+TEST(Tmux, StopAndContinueGiveTheTerminalBackAndRedraw)
+{
+    pane p;
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    p.key("Down");
+    ASSERT_TRUE(p.wait_for([](const vt& t) { return bar_row(t) == 12; }));
+    ::kill(p.kevo_pid(), SIGTSTP);
+    ASSERT_TRUE(p.wait_text("Stopped")) << p.screen().dump();
+    expect_restored(p);
+    p.type_line("fg; echo rc=$?");
+    ASSERT_TRUE(p.wait_for([](const vt& t) { return bar_row(t) == 12; })) << p.screen().dump();
+    EXPECT_EQ(p.format("#{alternate_on}"), "1");
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
+}
+
+// An idle kevo waits for the terminal instead of spinning.
+TEST(Tmux, IdleMenuUsesAlmostNoProcessorTime)
+{
+    pane p;
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    const int pid = p.kevo_pid();
+    ASSERT_GT(pid, 0);
+    auto ticks = [pid] {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::atol(field.c_str());
+            if (i == 15) stime = std::atol(field.c_str());
+        }
+        return utime + stime;
+    };
+    const long before = ticks();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long used = ticks() - before;
+    // 1% of 3 s is 3 clock ticks of 10 ms; a spinning loop would use about 300.
+    EXPECT_LE(used, 3 * sysconf(_SC_CLK_TCK) / 100);
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0"));
+}
+
+TEST(Tmux, NoTerminalIsAClearOneLineError)
+{
+    const std::string out = run_output(std::string(KEVO_BINARY) + " </dev/null 2>&1; echo rc=$?");
+    EXPECT_EQ(out, "kevo: standard input is not a terminal\nrc=1\n");
+    pane p;
+    p.type_line(std::string(KEVO_BINARY) + " >out.txt; echo rc=$?");
+    ASSERT_TRUE(p.wait_text("rc=1")) << p.screen().dump();
+    EXPECT_NE(p.screen().dump().find("kevo: standard output is not a terminal"), std::string::npos)
+        << p.screen().dump();
+}
+
+}  // namespace
