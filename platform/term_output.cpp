@@ -1,6 +1,5 @@
 #include "platform/term_output.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -23,9 +22,13 @@ const char too_small_text[] = "KEVO needs a terminal of at least 80x25";
 
 void append_number(std::string& out, unsigned n)
 {
-    char digits[12];
-    const int len = std::snprintf(digits, sizeof digits, "%u", n);
-    out.append(digits, static_cast<std::size_t>(len));
+    char digits[10];
+    int len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0) out += digits[--len];
 }
 
 // One colour as SGR parameters: `layer` 3 for the foreground, 4 for the background.

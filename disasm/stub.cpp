@@ -1,2 +1,0 @@
-// Placeholder until the engine is built.
-#include "disasm/listing.h"
