@@ -153,6 +153,11 @@ TEST(Tmux, MenuTapOfDownMovesOneRowAndEscEndsWithTheFarewell)
     ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
     EXPECT_EQ(p.format("#{alternate_on}"), "1");
     EXPECT_EQ(p.format("#{cursor_flag}"), "0");
+    EXPECT_EQ(p.format("#{wrap_flag}"), "0");
+    // Raw mode: Ctrl+S, Ctrl+O, Ctrl+C and Enter reach the program as keys.
+    const std::string modes = run_output("stty -a -F " + p.format("#{pane_tty}") +
+                                         " | tr ' ;' '\\n\\n' | grep -x -e -ixon -e -isig -e -iexten -e -icrnl -e -icanon -e -echo | sort | tr '\\n' ,");
+    EXPECT_EQ(modes, "-echo,-icanon,-icrnl,-iexten,-isig,-ixon,");
 
     p.key("Down");
     ASSERT_TRUE(p.wait_for([](const vt& t) { return bar_row(t) == 12; })) << p.screen().dump();
