@@ -1,7 +1,280 @@
 #include "workspace/workspace.h"
 
+#include "disasm/listing.h"
+#include "platform/platform.h"
+#include "rom/rom.h"
+#include "screen/bars.h"
+#include "screen/kblib.h"
+#include "screen/layouts.h"
+#include "screen/window.h"
+
 std::int32_t h_win = 1;
 std::uint8_t globalchanged = 0;
+std::uint16_t wrd = 0;
 
-// Not built yet: DISASSEMBLE does nothing.
-void disassemble() {}
+namespace {
+
+constexpr int step_pause_ms = 60;       // listing moves: a held arrow repeats at this rate
+constexpr int command_pause_ms = 200;   // every other command
+constexpr int slide_pause_ms = 7;
+constexpr int wipe_pause_ms = 9;
+
+// Offsets of the two start vectors in the internal header: $FFFC reset, $FFEA NMI.
+constexpr int reset_vector = 0x3C;
+constexpr int nmi_vector = 0x2A;
+
+std::uint16_t read_vector(int at)
+{
+    // A 32768-byte image has its header position past its end: the vector reads as 0 there.
+    const std::int64_t lo = static_cast<std::int64_t>(base) + at;
+    if (!in_image(lo, 2)) return 0;
+    return static_cast<std::uint16_t>(fbuffer[lo] | fbuffer[lo + 1] << 8);
+}
+
+// ==== Opening and closing ====
+
+void slide_in()
+{
+    get_window(0, 24, win_keys1);
+    get_window(0, 0, win_listing);
+    get_window(0, 12, win_hexedit);
+    for (int r = 24; r >= 0; --r) {
+        old_win[win_listing].y1 = static_cast<std::uint8_t>(r);
+        old_win[win_hexedit].y1 = static_cast<std::uint8_t>(r + 12);
+        show_window(win_listing);
+        show_window(win_hexedit);
+        plat::pause(slide_pause_ms);
+    }
+    show_window(win_keys1);
+}
+
+void wipe_out(int n)
+{
+    const std::uint8_t h = old_win[n].ysize;
+    for (int i = 0; i <= h; ++i) {
+        old_win[n].ysize = static_cast<std::uint8_t>(i);
+        destroy_window(n);
+        plat::pause(wipe_pause_ms);
+    }
+}
+
+// The reason the image cannot be worked on, as up to two lines for window 0; null when it can.
+struct refusal {
+    const char* line1;
+    const char* line2;
+};
+
+bool refused(refusal& why)
+{
+    if (!image_loaded) {
+        why = {"Open A FILE first !!!!", nullptr};
+        return true;
+    }
+    // "MZ" opens every DOS and Windows executable.
+    if (flen >= 2 && fbuffer[0] == 0x4D && fbuffer[1] == 0x5A) {
+        why = {"This is an PC executable !! ",
+               "Where gonna work with a 65c816 not an intel x86!"};
+        return true;
+    }
+    if (flen <= 32767) {
+        why = {"If this is a ROM I'm Santa Claus, open A rom!!",
+               "Roms are always bigger than 32767 Bytes!  "};
+        return true;
+    }
+    return false;
+}
+
+// Blanks `text`'s cells again in window 0's image, in the window's interior colour.
+void blank_line(int row, const char* text)
+{
+    for (int k = 0; text[k] != 0; ++k) w_putcell(4 + k, row, ' ', 0x4F, win_listing);
+}
+
+void refuse(const refusal& why)
+{
+    w_writeln(4, 4, 0x2F, win_listing, why.line1);
+    if (why.line2) w_writeln(4, 5, 0x2F, win_listing, why.line2);
+    static const char press_esc[] = "Please press ESC";
+    w_writeln(4, 8, 0x3F, win_listing, press_esc);
+    show_window(win_listing);
+    // The screen keeps the message: the image is not drawn again before the window goes.
+    blank_line(4, why.line1);
+    if (why.line2) blank_line(5, why.line2);
+    blank_line(8, press_esc);
+    for (;;) {
+        plat::poll();
+        if (kblib_map[key_esc]) break;
+    }
+    destroy_window(win_hexedit);
+    destroy_window(win_listing);
+    destroy_window(win_keys1);
+    kblib_map[key_esc] = 0;
+}
+
+void swap_strips()
+{
+    if (h_win == 1) {
+        get_window(0, 24, win_keys2);
+        show_window(win_keys2);
+        h_win = 0;
+    } else {
+        destroy_window(win_keys2);
+        h_win = 1;
+    }
+}
+
+void rebuild()
+{
+    buildtable();
+    asmpage();
+}
+
+// ==== The command loop ====
+
+void command_loop()
+{
+    while (true) {
+        plat::poll();
+        if (kblib_map[key_esc]) return;
+
+        if (kblib_map[key_down]) {
+            if (n_dis <= opsize_filled - 1 && asmbase < flen) {
+                listing_down();
+                asmpage();
+                plat::pause(step_pause_ms);
+            }
+            kblib_map[key_down] = 0;
+        }
+        if (kblib_map[key_up]) {
+            if (n_dis > 0) {
+                listing_up();
+                asmpage();
+                plat::pause(step_pause_ms);
+            }
+            kblib_map[key_up] = 0;
+        }
+        if (kblib_map[key_pgup]) {
+            if (n_dis > 7) {
+                for (int k = 0; k < 8; ++k) {
+                    --n_dis;
+                    asmbase -= opsize[n_dis];
+                }
+                if (asmbase < headr) asmbase = headr;
+                asmpage();
+                plat::pause(step_pause_ms);
+            }
+            kblib_map[key_pgup] = 0;
+        }
+        if (kblib_map[key_pgdn]) {
+            if (n_dis <= opsize_filled - 11) {
+                for (int k = 0; k < 8; ++k) listing_down();
+                asmpage();
+                plat::pause(step_pause_ms);
+            }
+            kblib_map[key_pgdn] = 0;
+        }
+        if (kblib_map[key_x]) {
+            p_x = 1 - p_x;
+            resync();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_a]) {
+            p_m = 1 - p_m;
+            resync();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_equals]) {
+            if (++oldbase > flen - 24) oldbase = flen - 24;
+            rebuild();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_minus]) {
+            if (--oldbase < headr) oldbase = headr;
+            rebuild();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_home]) {
+            oldbase = zerobase;
+            rebuild();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_n]) {
+            wrd = read_vector(nmi_vector);
+            asmbase = vector_target(wrd);
+            oldbase = asmbase;
+            rebuild();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_ins]) {
+            dat_base = asmbase;
+            asmpage();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_m]) {
+            swap_strips();
+            plat::pause(command_pause_ms);
+            kblib_map[key_m] = 0;
+        }
+        if (kblib_map[key_alt] && kblib_map[key_d]) data_edit();
+        if (kblib_map[key_ctrl]) {
+            if (kblib_map[key_g]) goto_offset();
+            if (kblib_map[key_e]) code_edit();
+            if (kblib_map[key_o]) goto_pc();
+        }
+    }
+}
+
+}  // namespace
+
+// ==== Steps of the listing ====
+
+void listing_down()
+{
+    asmbase += opsize[n_dis];
+    ++n_dis;
+    // The last rows of the page would run past the image; the table has no entries there.
+    if (asmbase > flen - 30) {
+        --n_dis;
+        asmbase -= opsize[n_dis];
+    }
+}
+
+void listing_up()
+{
+    --n_dis;
+    asmbase -= opsize[n_dis];
+    if (asmbase < headr) asmbase = headr;
+}
+
+// ==== The workspace ====
+
+void disassemble()
+{
+    slide_in();
+
+    refusal why{};
+    if (refused(why)) {
+        refuse(why);
+        return;
+    }
+
+    create_phantom(1, 2, 0x1F, 40, 2, win_listing);
+    wrd = read_vector(reset_vector);
+    dat_base = headr;
+    asmbase = vector_target(wrd);
+    oldbase = zerobase = asmbase;
+    asmoff = 0;
+    rebuild();
+
+    command_loop();
+
+    if (globalchanged == 1) save_file_dialog();
+    globalchanged = 0;
+    wipe_out(win_listing);
+    wipe_out(win_hexedit);
+    h_win = 1;
+    // Window 6's saved background is row 24 as it was before the workspace, also when window 9
+    // stands over it.
+    destroy_window(win_keys1);
+    kblib_map[key_esc] = 0;
+}

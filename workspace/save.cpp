@@ -1,0 +1,187 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "rom/rom.h"
+#include "screen/bars.h"
+#include "screen/kblib.h"
+#include "screen/layouts.h"
+#include "screen/shared.h"
+#include "screen/window.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+constexpr int field_x = 32;          // screen column of the name's first character
+constexpr int field_y = 12;
+constexpr int last_position = 43;    // the twelfth position; typing stops one further on
+constexpr int echo_attr = 0x0F;
+constexpr int dialog_pause_ms = 140;
+constexpr int win_notsaved = 15;     // the report of a failed write, in a free window number
+
+int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+
+// Letters, digits, underscore, hyphen and full stop: no character that leads out of the current
+// directory or needs quoting.
+bool name_char(int ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+           ch == '_' || ch == '-' || ch == '.';
+}
+
+std::string typed_name()
+{
+    std::string name;
+    for (int k = 0; k < cbuf_size && cbuf[k] != 0; ++k) name += cbuf[k];
+    return name;
+}
+
+// ==== The report of a failed write ====
+
+// `text` broken into lines of at most `width` characters, at a blank where one is near.
+void wrap(const std::string& text, std::size_t width, std::string& first, std::string& second)
+{
+    std::size_t cut = text.size() <= width ? text.size() : text.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = std::min(width, text.size());
+    first = text.substr(0, cut);
+    std::size_t rest = cut;
+    while (rest < text.size() && text[rest] == ' ') ++rest;
+    second = text.substr(rest, width);
+}
+
+void build_report(const std::string& name, const std::string& reason)
+{
+    windows& w = win_dow[win_notsaved];
+    w.xsize = 22;
+    w.ysize = 7;
+    for (int r = 0; r < w.ysize; ++r)
+        for (int c = 0; c < w.xsize; ++c) w_putcell(c, r, ' ', 0x1F, win_notsaved);
+    // Code page 437: 0xC9 0xBB 0xC8 0xBC the double corners, 0xCD and 0xBA the double lines.
+    w_writeln(0, 0, 0x1E, win_notsaved,
+              "\xC9\xCD\xCD\xCD\xCD\xCDNot\xCDSaved\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+    for (int r = 1; r < w.ysize - 1; ++r) {
+        w_putcell(0, r, 0xBA, 0x1E, win_notsaved);
+        w_putcell(21, r, 0xBA, 0x1E, win_notsaved);
+    }
+    w_putcell(0, 6, 0xC8, 0x1E, win_notsaved);
+    for (int c = 1; c < 21; ++c) w_putcell(c, 6, 0xCD, 0x1E, win_notsaved);
+    w_putcell(21, 6, 0xBC, 0x1E, win_notsaved);
+
+    std::string first, second;
+    wrap(reason, 18, first, second);
+    w_writeln(2, 1, 0x1F, win_notsaved, "Could not write");
+    w_writeln(2, 2, 0x1F, win_notsaved, name.c_str());
+    w_writeln(2, 3, 0x1F, win_notsaved, first.c_str());
+    w_writeln(2, 4, 0x1F, win_notsaved, second.c_str());
+    w_writeln(5, 5, 0x1E, win_notsaved, "Press ENTER");
+}
+
+void report_failure(const std::string& name, const std::string& reason)
+{
+    build_report(name, reason);
+    create_window(29, 10, win_notsaved);
+    for (;;) {
+        plat::poll();
+        if (kblib_map[key_enter]) break;
+    }
+    kblib_map[key_enter] = 0;
+    destroy_window(win_notsaved);
+}
+
+// ==== The file-name prompt ====
+
+// True with the name and the outcome once Enter was given on a name; false on an empty one.
+bool file_name_prompt(bool& written, std::string& name, std::string& reason)
+{
+    create_window(29, 10, win_filename);
+    std::fill(std::begin(cbuf), std::end(cbuf), 0);
+    // The loaded file's own entry: the scan record `f` holds whatever a re-read left in it.
+    for (int k = 0; k < cbuf_size - 1 && curf.ff_name[k] != 0; ++k) {
+        cbuf[k] = curf.ff_name[k];
+        fast_char(field_x + k, field_y, upper(static_cast<unsigned char>(cbuf[k])), echo_attr);
+    }
+    kblib_kill();
+    c_x = last_position;
+    c_y = field_y;
+
+    bool entered = false;
+    for (;;) {
+        const int ch = plat::read_char();
+        if (ch == 0) {
+            plat::read_char();   // the scan code of a key without a character
+            continue;
+        }
+        if (name_char(ch)) {
+            if (c_x <= last_position) {
+                cbuf[c_x - field_x] = static_cast<char>(ch);
+                fast_char(c_x, c_y, upper(ch), echo_attr);
+                ++c_x;
+            }
+        } else if (ch == 8) {
+            if (c_x > field_x) {
+                cbuf[c_x - field_x - 1] = 0;
+                fast_char(c_x - 1, c_y, ' ', echo_attr);
+                --c_x;
+            }
+        } else if (ch == 13) {
+            name = typed_name();
+            if (!name.empty()) {
+                entered = true;
+                written = write_image(name, reason);
+            }
+            break;
+        }
+    }
+
+    // The Enter that chose YES went down before the key source was detached; its release went
+    // to the character input, so the map still holds it.
+    kblib_map[key_enter] = 0;
+    kblib_init();
+    destroy_window(win_filename);
+    return entered;
+}
+
+}  // namespace
+
+bool write_image(const std::string& name, std::string& error)
+{
+    return plat::write_file_replacing(name, fbuffer.data(), static_cast<std::size_t>(flen), error);
+}
+
+void save_file_dialog()
+{
+    create_window(29, 10, win_savefile);
+    c_x = 2;
+    c_y = 2;
+    create_phantom(2, 2, 0x4F, 18, 4, win_savefile);
+    show_window(win_savefile);
+    for (;;) {
+        plat::poll();
+        if (kblib_map[key_down]) {
+            c_y = static_cast<signed char>(std::min(c_y + 1, 2));
+            move_phantom(c_x, c_y, 4);
+            show_window(win_savefile);
+            plat::pause(dialog_pause_ms);
+        }
+        if (kblib_map[key_up]) {
+            c_y = static_cast<signed char>(std::max(c_y - 1, 1));
+            move_phantom(c_x, c_y, 4);
+            show_window(win_savefile);
+            plat::pause(dialog_pause_ms);
+        }
+        if (kblib_map[key_enter]) {
+            if (c_y == 1) {
+                bool written = true;
+                std::string name, reason;
+                if (file_name_prompt(written, name, reason) && !written)
+                    report_failure(name, reason);
+            }
+            break;
+        }
+    }
+    destroy_phantom(4);
+    destroy_window(win_savefile);
+    globalchanged = 0;
+}
