@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A directory entry as the file list keeps it.
@@ -21,8 +22,21 @@ extern std::int32_t endnr;      // index of the last filled entry (count - 1); 0
 extern std::int32_t teller;     // index of the entry in the file list's first row
 extern ffblk f;                 // working record of the scan; a load copies its entry here
 
+extern char p_bar[18][19];      // the progress bar's 18 levels: k + 1 blocks, then spaces
+
+// The table keeps the first 1500 files that the directory delivers; the rest are left out.
+// Entries past those of the last scan are emptied by it, so rows past the last entry show
+// nothing. A directory without files leaves an empty table.
 void read_dir();
 void display_files(int tellerx, int phx, int phy);
+// Number of entries that the last scan filled (0 before the first scan or for an empty
+// directory); rows from this index on are blank.
+std::int32_t dir_count();
+
+// Writes `p` into window `win_nr` from (co_x, co_y), at most `cells` characters, never past
+// the end of that row: names are cut where their field ends instead of running on into the
+// next row as w_writeln would.
+void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells);
 
 // ==== image.cpp: the loaded image ====
 extern std::vector<std::uint8_t> fbuffer;   // the whole file, copier header included
@@ -34,9 +48,13 @@ extern std::int32_t sendmode;               // 0 LoROM, 1 HiROM
 extern char title[25];                      // cartridge name from the internal header
 extern ffblk curf;                          // the loaded file's entry
 
-// The byte at file offset `n`, or 0 for an offset outside the image.
+// The byte at file offset `n`, or 0 for an offset outside the image: a header position past
+// the end of a short image reads as zeros.
 std::uint8_t rom_byte(std::int64_t n);
 
+// Reads the file whole. Ends the program with "Couldn't open file NAME" when it cannot be
+// opened or delivers fewer bytes than its length, and with the "Not enough memory" message
+// when there is no memory for it or it has 2 GiB or more.
 void load_rom(const ffblk& entry);
 void detect_mapping();
 

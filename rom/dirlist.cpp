@@ -1,0 +1,142 @@
+// The directory table: the scan with its progress window, the exchange sort and the page of
+// the file list.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+#include "rom/rom.h"
+#include "screen/bars.h"
+#include "screen/layouts.h"
+#include "screen/window.h"
+
+ffblk fres[fres_size];
+std::int32_t endnr = 0;
+std::int32_t teller = 0;
+ffblk f;
+char p_bar[18][19];
+
+namespace {
+
+// Entries filled by the last scan; rows from here on show nothing.
+std::int32_t filled = 0;
+
+constexpr int list_rows = 17;       // rows 3 to 19 of window 4
+constexpr int name_x = 3, size_x = 18;
+constexpr int list_last_x = 38;     // the interior ends here; column 39 is the frame
+constexpr std::uint8_t block = 0xDB;
+
+bool p_bar_built = false;
+
+void build_p_bar()
+{
+    for (int k = 0; k < 18; ++k) {
+        for (int c = 0; c < 18; ++c) p_bar[k][c] = static_cast<char>(c <= k ? block : ' ');
+        p_bar[k][18] = '\0';
+    }
+    p_bar_built = true;
+}
+
+// The packed DOS forms: hours << 11 | minutes << 5 | seconds / 2, and
+// (year - 1980) << 9 | month << 5 | day. DOS dates run from 1980 to 2107.
+void pack_time(std::int64_t mtime, std::uint16_t& ftime, std::uint16_t& fdate)
+{
+    const std::time_t t = static_cast<std::time_t>(mtime);
+    const std::tm* tm = std::localtime(&t);
+    if (!tm || tm->tm_year < 80) {
+        ftime = 0;
+        fdate = (1 << 5) | 1;
+        return;
+    }
+    if (tm->tm_year > 207) {
+        ftime = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+        fdate = static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31);
+        return;
+    }
+    ftime = static_cast<std::uint16_t>((tm->tm_hour << 11) | (tm->tm_min << 5) | (tm->tm_sec / 2));
+    fdate = static_cast<std::uint16_t>(((tm->tm_year - 80) << 9) | ((tm->tm_mon + 1) << 5) |
+                                       tm->tm_mday);
+}
+
+void fill_entry(ffblk& e, const plat::dir_entry& d)
+{
+    e = ffblk{};
+    const std::size_t n = std::min(d.name.size(), sizeof e.ff_name - 1);
+    std::memcpy(e.ff_name, d.name.data(), n);
+    e.ff_name[n] = '\0';
+    // The size field is 32 bits wide: larger files show the largest size it holds.
+    e.ff_fsize = static_cast<std::uint32_t>(std::min<std::uint64_t>(d.size, UINT32_MAX));
+    e.ff_attrib = 0x20;
+    pack_time(d.mtime, e.ff_ftime, e.ff_fdate);
+}
+
+// Names compare byte by byte as unsigned values, a prefix before the longer name: upper-case
+// letters sort before lower-case ones.
+bool name_greater(const ffblk& a, const ffblk& b) { return std::strcmp(a.ff_name, b.ff_name) > 0; }
+
+}  // namespace
+
+std::int32_t dir_count() { return filled; }
+
+void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells)
+{
+    const int room = std::min(cells, static_cast<int>(win_dow[win_nr].xsize) - co_x);
+    for (int k = 0; k < room && p[k] != '\0'; ++k)
+        w_putcell(co_x + k, co_y, static_cast<std::uint8_t>(p[k]), col, win_nr);
+}
+
+void read_dir()
+{
+    if (!p_bar_built) build_p_bar();
+    create_window(29, 10, win_readdir);
+
+    const std::vector<plat::dir_entry> found = plat::list_dir(fres_size);
+    const auto count = static_cast<std::int32_t>(found.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        fill_entry(f, found[static_cast<std::size_t>(i)]);
+        fres[i] = f;
+    }
+    // Leftovers of an earlier, larger scan would list files that are no longer there.
+    for (std::int32_t i = count; i < filled; ++i) fres[i] = ffblk{};
+    filled = count;
+    if (count == 0) endnr = 0;
+
+    if (count > 0) {
+        endnr = count - 1;
+        for (std::int32_t i = 0; i <= count; ++i) {
+            if (endnr > 17) {
+                const std::int32_t p = std::min(i / (endnr / 18), 17);
+                w_writeln(3, 2, 0x04, win_readdir, p_bar[p]);
+                show_window(win_readdir);
+                // The screen reaches the terminal only at a pause or a pass.
+                plat::pause(0);
+            }
+            for (std::int32_t j = i + 1; j < count; ++j) {
+                if (name_greater(fres[i], fres[j])) {
+                    f = fres[i];
+                    fres[i] = fres[j];
+                    fres[j] = f;
+                }
+            }
+        }
+    }
+
+    w_writeln(3, 2, 0x04, win_readdir, p_bar[0]);
+    destroy_window(win_readdir);
+    teller = 0;
+}
+
+void display_files(int tellerx, int phx, int phy)
+{
+    static const char blank[] = "                                      ";   // 38 spaces
+    for (int r = 1; r <= 20; ++r) w_writeln(1, r, 0x1F, win_filemenu, blank);
+    for (int k = 0; k < list_rows; ++k) {
+        const long e = static_cast<long>(tellerx) + k;
+        if (e < 0 || e >= filled) continue;   // past the last entry or the table's end
+        const ffblk& entry = fres[e];
+        write_cut(name_x, 3 + k, 0x1F, win_filemenu, entry.ff_name, list_last_x - name_x + 1);
+        w_writedec(size_x, 3 + k, 0x1F, win_filemenu, entry.ff_fsize);
+    }
+    move_phantom(phx, phy, 1);
+    show_window(win_filemenu);
+}

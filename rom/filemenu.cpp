@@ -1,0 +1,172 @@
+// The file menu: the file list beside the information panel, loading and deleting.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "rom/rom.h"
+#include "screen/bars.h"
+#include "screen/kblib.h"
+#include "screen/layouts.h"
+#include "screen/shared.h"
+#include "screen/window.h"
+
+namespace {
+
+std::uint8_t phx, phy;   // column and row of bar 1 in window 4: column 2, rows 3 to 19
+
+constexpr int first_row = 3, last_row = 19, page = 17;
+constexpr int move_pause_ms = 110, page_pause_ms = 100, dialog_pause_ms = 140;
+constexpr int slide_pause_ms = 11, wipe_pause_ms = 13;
+constexpr int panel_x = 40;
+
+// The entry under the bar, or nullptr for a row past the table's end.
+ffblk* entry_under_bar()
+{
+    const long e = static_cast<long>(teller) + phy - first_row;
+    return e >= 0 && e < fres_size ? &fres[e] : nullptr;
+}
+
+void redraw() { display_files(teller, phx, phy); }
+
+void show_bar()
+{
+    move_phantom(phx, phy, 1);
+    show_window(win_filemenu);
+}
+
+void delete_dialog()
+{
+    create_window(29, 10, win_delete);
+    c_x = 2;
+    c_y = 2;   // NO
+    create_phantom(c_x, c_y, 0x1F, 18, 4, win_delete);
+    show_window(win_delete);
+
+    for (;;) {
+        plat::poll();
+        if (kblib_map[key_down]) {
+            c_y = static_cast<signed char>(std::min(c_y + 1, 2));
+            move_phantom(c_x, c_y, 4);
+            show_window(win_delete);
+            plat::pause(dialog_pause_ms);
+        }
+        if (kblib_map[key_up]) {
+            if (--c_y <= 0) c_y = 1;
+            move_phantom(c_x, c_y, 4);
+            show_window(win_delete);
+            plat::pause(dialog_pause_ms);
+        }
+        if (kblib_map[key_enter]) {
+            if (c_y == 1) {
+                ffblk* e = entry_under_bar();
+                if (e && e->ff_name[0] != '\0' && plat::delete_file(e->ff_name)) {
+                    e->ff_name[0] = '\0';
+                    e->ff_fsize = 0;
+                }
+            }
+            break;
+        }
+    }
+
+    destroy_phantom(4);
+    destroy_window(win_delete);
+    kblib_map[key_enter] = 0;
+    redraw();
+}
+
+// Takes a window off the screen from the top down, one more row per step.
+void wipe(int win_nr)
+{
+    const std::uint8_t h = old_win[win_nr].ysize;
+    for (int k = 0; k <= h; ++k) {
+        old_win[win_nr].ysize = static_cast<std::uint8_t>(k);
+        destroy_window(win_nr);
+        plat::pause(wipe_pause_ms);
+    }
+    old_win[win_nr].ysize = h;
+}
+
+}  // namespace
+
+void file_menu()
+{
+    static const char blank[] = "                                      ";   // 38 spaces
+    for (int r = 1; r <= 20; ++r) w_writeln(1, r, 0x1F, win_filemenu, blank);
+    write_cut(17, 2, 0x4E, win_rominfo, title, 21);
+    write_cut(17, 9, 0x4E, win_rominfo, curf.ff_name, 21);
+
+    get_window(panel_x, 0, win_rominfo);
+    get_window(0, 0, win_filemenu);
+    // Rows above the screen count from 256 down and are not drawn.
+    for (int top = -24; top <= 0; ++top) {
+        old_win[win_rominfo].y1 = static_cast<std::uint8_t>(top);
+        old_win[win_filemenu].y1 = static_cast<std::uint8_t>(top);
+        show_window(win_rominfo);
+        show_window(win_filemenu);
+        plat::pause(slide_pause_ms);
+    }
+
+    create_phantom(4, first_row, 0x4F, 26, 1, win_filemenu);
+    teller = 0;
+    phx = 2;
+    phy = first_row;
+    redraw();
+
+    for (;;) {
+        plat::poll();
+        if (kblib_map[key_esc]) break;
+        if (kblib_map[key_down]) {
+            if (++phy > last_row) {
+                phy = last_row;
+                teller = std::min(teller + 1, endnr);
+                redraw();
+            }
+            show_bar();
+            plat::pause(move_pause_ms);
+        }
+        if (kblib_map[key_up]) {
+            if (--phy == first_row - 1) {
+                phy = first_row;
+                teller = std::max(teller - 1, 0);
+                redraw();
+            }
+            show_bar();
+            plat::pause(move_pause_ms);
+        }
+        if (kblib_map[key_pgdn]) {
+            teller = std::min(teller + page, endnr);
+            phy = first_row;
+            redraw();
+            plat::pause(page_pause_ms);
+        }
+        if (kblib_map[key_pgup]) {
+            teller = std::max(teller - page, 0);
+            phy = first_row;
+            redraw();
+            plat::pause(page_pause_ms);
+        }
+        if (kblib_map[key_home]) {
+            teller = 0;
+            phy = first_row;
+            redraw();
+        }
+        if (kblib_map[key_end]) {
+            phy = first_row;
+            teller = endnr;
+            plat::pause(page_pause_ms);
+            redraw();
+        }
+        if (kblib_map[key_del]) delete_dialog();
+        if (kblib_map[key_enter]) {
+            const ffblk* e = entry_under_bar();
+            if (e && e->ff_name[0] != '\0') {
+                load_rom(*e);
+                show_rom_info();
+            }
+        }
+    }
+
+    wipe(win_filemenu);
+    wipe(win_rominfo);
+    kblib_map[key_esc] = 0;
+}

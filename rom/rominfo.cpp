@@ -1,0 +1,57 @@
+// The information panel: what the cartridge's internal header says, in words.
+#include <string>
+
+#include "platform/platform.h"
+#include "rom/rom.h"
+#include "screen/kblib.h"
+#include "screen/layouts.h"
+#include "screen/window.h"
+
+namespace {
+
+const char* const romtype[8] = {
+    "Rom only",     "Rom and Ram",     "Rom and Sram",         "Rom and DSP1",
+    "Rom, Ram & DSP1", "Rom, Sram Ram & DSP1", "Rom and DSP2", "Something weird!?",
+};
+const char* const romsize[6] = {
+    "2 MegaBits", "4 MegaBits", "8 MegaBits", "10-16 MegaBits", "24-32 MegaBits", "Unknown Size",
+};
+const char* const sramsize[5] = {
+    "0, None", "16 KiloBits", "32 KiloBits", "64 KiloBits", "Huge/unknown",
+};
+
+constexpr int value_x = 17;
+constexpr int value_cells = 21;   // columns 17 to 37, the width that a new load blanks
+constexpr int value_attr = 0x4A;
+
+void value(int row, const char* text) { write_cut(value_x, row, value_attr, win_rominfo, text, value_cells); }
+
+}  // namespace
+
+void show_rom_info()
+{
+    static const char blank[] = "                     ";   // 21 spaces
+    for (int r = 2; r <= 10; ++r) w_writeln(value_x, r, value_attr, win_rominfo, blank);
+    title[0] = '\0';
+
+    if (flen > 32767) {
+        for (int i = 0; i < 21; ++i) title[i] = static_cast<char>(rom_byte(base + i));
+        title[21] = '\0';
+        value(2, title);
+
+        const std::uint8_t t = rom_byte(base + 0x16);
+        value(3, romtype[t <= 5 ? t : t == 0xF6 ? 6 : 7]);
+        value(4, sendmode == 1 ? "HiROM " : "LoROM ");
+        const std::uint8_t s = rom_byte(base + 0x18);
+        value(5, sramsize[s <= 3 ? s : 4]);
+        const std::uint8_t r = rom_byte(base + 0x17);
+        value(6, romsize[r >= 8 && r <= 12 ? r - 8 : 5]);
+        value(7, "1.");
+        w_writedec(value_x + 2, 7, value_attr, win_rominfo, rom_byte(base + 0x1B));
+    }
+    value(9, curf.ff_name);
+
+    show_window(win_rominfo);
+    plat::pause(100);
+    kblib_map[key_enter] = 0;
+}
