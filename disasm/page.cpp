@@ -84,7 +84,8 @@ void status_panel()
 void operand(int y, std::int64_t f, std::uint8_t b)
 {
     const std::uint8_t* p = fbuffer.data() + f;
-    const std::uint32_t b1 = p[1];
+    // A one-byte instruction may be the last byte of the image: no b1 to read then.
+    const std::uint32_t b1 = op_code[b].op_size > 1 ? p[1] : 0;
     const auto word = [&] { return b1 + 256u * p[2]; };
     const auto longword = [&] { return b1 + 256u * p[2] + 65536u * p[3]; };
     std::int32_t totl = no_operand;

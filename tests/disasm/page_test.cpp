@@ -245,15 +245,29 @@ TEST_F(Page, PanesAndRowsEndWithTheImage)
                  {"32770", "01:8002", "", ""}});
 }
 
-TEST_F(Page, ImagesTooSmallForAnyInstruction)
+TEST_F(Page, InstructionsAtTheVeryEndOfTinyImages)
 {
-    for (std::int32_t len : {0, 1, 3}) {
-        image(len, 0, 1);
-        if (len > 0) fbuffer[0] = 0xA9;
+    struct {
+        std::int32_t len;
+        std::uint8_t first;
+        const char* mnemonic;
+        const char* text;
+    } cases[] = {
+        {0, 0x00, "", ""},
+        {1, 0xEA, "NOP", ""},   // a one-byte instruction that is the last byte of the image
+        {1, 0x0A, "ASL", "A"},
+        {1, 0xA9, "", ""},      // its operand byte would lie past the end
+        {2, 0xA9, "LDA", "#$00"},
+        {3, 0x5C, "", ""},
+    };
+    for (const auto& c : cases) {
+        image(c.len, 0, 1);
+        if (c.len > 0) fbuffer[0] = c.first;
         show_at(vector_target(0x0000), 0);
-        EXPECT_EQ(opsize_count, 0) << len;
-        EXPECT_EQ(listing_row(2), (row{"0", "00:0000", len == 3 ? "LDA" : "", len == 3 ? "#$00" : ""})) << len;
-        EXPECT_EQ(cells(win_hexedit, 2, 2, 4), len > 0 ? "A9 " : "   ") << len;
+        EXPECT_EQ(opsize_count, 0) << c.len;
+        EXPECT_EQ(listing_row(2), (row{"0", "00:0000", c.mnemonic, c.text})) << c.len << " " << int(c.first);
+        EXPECT_EQ(cells(win_hexedit, 2, 2, 4), c.len > 0 ? cells(win_hexedit, 2, 25, 27) : "   ");
+        EXPECT_EQ(cells(win_hexedit, 2, 2 + 3 * c.len, 19), std::string(18 - 3 * c.len, ' ')) << c.len;
     }
 }
 
