@@ -1,0 +1,149 @@
+// The directory scan on real directories of many files: what the progress window shows while
+// the table is sorted, and a table that never overruns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "rom/rom.h"
+#include "screen/layouts.h"
+#include "screen/window.h"
+#include "session.h"
+
+namespace {
+
+// A back end that keeps, at every flush, how many blocks the progress field of window 5
+// (screen row 12, columns 32 to 49) shows.
+class progress_recorder final : public plat::backend {
+public:
+    std::vector<int> levels;
+
+    void poll() override { record(); }
+    void pause(int) override { record(); }
+    void attach_keys(plat::key_handler, const std::atomic<std::uint8_t>*) override {}
+    int read_char() override { return 0x1B; }
+    void show_cursor(int, int) override {}
+    void hide_cursor() override {}
+    void end_screen() override {}
+    void print(const std::string&, std::uint8_t) override {}
+    [[noreturn]] void exit(int) override { std::abort(); }
+
+private:
+    void record()
+    {
+        int blocks = 0;
+        for (int x = 32; x < 50; ++x) {
+            const plat::cell& c = plat::screen[12 * plat::screen_cols + x];
+            if (c.ch == 0xDB && c.attr == 0x04) ++blocks;
+        }
+        levels.push_back(blocks);
+    }
+};
+
+std::string name_of(int i)
+{
+    // Written in an order that is not the sorted one.
+    char name[32];
+    std::snprintf(name, sizeof name, "R%04d.SMC", (i * 7919) % 10000);
+    return name;
+}
+
+struct scan {
+    session s{{}, false};
+    progress_recorder rec;
+
+    explicit scan(int files)
+    {
+        for (int i = 0; i < files; ++i) std::ofstream(s.path(name_of(i))) << i;
+        plat::use(&rec);
+        build_windows();
+    }
+};
+
+// The progress level (blocks shown) at each outer pass of the sort of `count` entries.
+std::vector<int> expected_levels(int count)
+{
+    std::vector<int> v;
+    const int step = (count - 1) / 18;
+    for (int i = 0; i <= count; ++i) v.push_back(std::min(i / step, 17) + 1);
+    return v;
+}
+
+void expect_sorted_table(int count)
+{
+    ASSERT_EQ(dir_count(), count);
+    ASSERT_EQ(endnr, count - 1);
+    for (int i = 1; i < count; ++i)
+        ASSERT_LT(std::strcmp(fres[i - 1].ff_name, fres[i].ff_name), 0) << "at " << i;
+    for (int i = count; i < fres_size; ++i) ASSERT_EQ(fres[i].ff_name[0], '\0') << "at " << i;
+}
+
+TEST(ReadDir, EighteenFilesAreSortedWithoutAProgressBar)
+{
+    scan d(18);
+    read_dir();
+    expect_sorted_table(18);
+    EXPECT_TRUE(d.rec.levels.empty()) << "nothing drawn while sorting";
+    // The field holds one block for the next opening of the window.
+    EXPECT_EQ(win_dow[win_readdir].cont[2 * (2 * 24 + 3)], 0xDB);
+    EXPECT_EQ(win_dow[win_readdir].cont[2 * (2 * 24 + 4)], ' ');
+    EXPECT_EQ(teller, 0);
+    EXPECT_EQ(fres[0].ff_attrib, 0x20);
+    EXPECT_NE(fres[0].ff_fdate, 0) << "a packed date from 1980 on";
+}
+
+TEST(ReadDir, NineteenFilesShowOneLevelPerPass)
+{
+    scan d(19);
+    read_dir();
+    expect_sorted_table(19);
+    EXPECT_EQ(d.rec.levels, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                              16, 17, 18, 18, 18}));
+}
+
+TEST(ReadDir, AThousandFilesAdvanceEveryFiftyFivePasses)
+{
+    scan d(1000);
+    read_dir();
+    expect_sorted_table(1000);
+    ASSERT_EQ(d.rec.levels.size(), 1001u);
+    EXPECT_EQ(d.rec.levels[54], 1);
+    EXPECT_EQ(d.rec.levels[55], 2);
+    EXPECT_EQ(d.rec.levels[934], 17);
+    EXPECT_EQ(d.rec.levels[935], 18);
+    EXPECT_EQ(d.rec.levels, expected_levels(1000));
+}
+
+TEST(ReadDir, TwoThousandFilesFillTheTableAndTheRestIsLeftOut)
+{
+    scan d(2000);
+    read_dir();
+    expect_sorted_table(fres_size);
+    std::set<std::string> names;
+    for (int i = 0; i < 2000; ++i) names.insert(name_of(i));
+    for (int i = 0; i < fres_size; ++i) EXPECT_TRUE(names.count(fres[i].ff_name)) << fres[i].ff_name;
+    EXPECT_EQ(d.rec.levels, expected_levels(fres_size));
+}
+
+TEST(ReadDir, AnEmptyDirectoryLeavesAnEmptyTable)
+{
+    scan d(30);
+    read_dir();
+    expect_sorted_table(30);
+    for (int i = 0; i < 30; ++i) std::remove(d.s.path(name_of(i)).c_str());
+    d.rec.levels.clear();
+    read_dir();
+    EXPECT_EQ(dir_count(), 0);
+    EXPECT_EQ(endnr, 0);
+    EXPECT_EQ(fres[0].ff_name[0], '\0');
+    EXPECT_TRUE(d.rec.levels.empty());
+}
+
+}  // namespace
