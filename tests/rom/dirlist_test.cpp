@@ -2,10 +2,13 @@
 // the table is sorted, and a table that never overruns.
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <string>
@@ -95,8 +98,32 @@ TEST(ReadDir, EighteenFilesAreSortedWithoutAProgressBar)
     EXPECT_EQ(win_dow[win_readdir].cont[2 * (2 * 24 + 3)], 0xDB);
     EXPECT_EQ(win_dow[win_readdir].cont[2 * (2 * 24 + 4)], ' ');
     EXPECT_EQ(teller, 0);
+}
+
+TEST(ReadDir, EntriesCarryTheDosAttributeAndPackedTimes)
+{
+    scan d(0);
+    std::ofstream(d.s.path("OLD.SMC")) << "x";
+    std::ofstream(d.s.path("NEW.SMC")) << "x";
+    std::tm when{};
+    when.tm_year = 2001 - 1900;
+    when.tm_mon = 1;   // February
+    when.tm_mday = 3;
+    when.tm_hour = 4;
+    when.tm_min = 5;
+    when.tm_sec = 7;
+    when.tm_isdst = -1;
+    const utimbuf t{std::mktime(&when), std::mktime(&when)};
+    ASSERT_EQ(utime(d.s.path("NEW.SMC").c_str(), &t), 0);
+    const utimbuf early{0, 0};   // 1970: before the first DOS date
+    ASSERT_EQ(utime(d.s.path("OLD.SMC").c_str(), &early), 0);
+    read_dir();
+    ASSERT_STREQ(fres[0].ff_name, "NEW.SMC");
     EXPECT_EQ(fres[0].ff_attrib, 0x20);
-    EXPECT_NE(fres[0].ff_fdate, 0) << "a packed date from 1980 on";
+    EXPECT_EQ(fres[0].ff_fdate, (21 << 9) | (2 << 5) | 3);
+    EXPECT_EQ(fres[0].ff_ftime, (4 << 11) | (5 << 5) | 3);
+    EXPECT_EQ(fres[1].ff_fdate, (0 << 9) | (1 << 5) | 1) << "1 January 1980";
+    EXPECT_EQ(fres[1].ff_ftime, 0);
 }
 
 TEST(ReadDir, NineteenFilesShowOneLevelPerPass)
