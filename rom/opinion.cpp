@@ -1,0 +1,144 @@
+#include "rom/opinion.h"
+
+#include <algorithm>
+
+#include "rom/rom.h"
+
+std::array<layout_score, 4> opinion;
+int opinion_turn = 0;
+
+namespace {
+
+// The decision of the load, from which the round of F3 starts.
+rom_layout loaded_layout{0, 0};
+
+constexpr rom_layout all_layouts[4] = {{0, 0}, {512, 0}, {0, 1}, {512, 1}};
+
+std::uint16_t word_at(std::int64_t n) { return static_cast<std::uint16_t>(rom_byte(n) | rom_byte(n + 1) << 8); }
+
+// The checksum as cartridges store it: the byte sum of the ROM proper modulo 0x10000, where a
+// size that is not a power of two counts as its largest power of two followed by the rest
+// repeated up to the next one.
+std::uint16_t rom_checksum(std::int64_t headr)
+{
+    const std::int64_t n = flen - headr;
+    if (n <= 0) return 0;
+    const std::uint8_t* rom = fbuffer.data() + headr;
+    std::int64_t p = 1;
+    while (p * 2 <= n) p *= 2;
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i < p; ++i) sum += rom[i];
+    const std::int64_t rest = n - p;
+    if (rest > 0)
+        for (std::int64_t i = 0; i < p; ++i) sum += rom[p + i % rest];
+    return static_cast<std::uint16_t>(sum);
+}
+
+bool fits_map_mode(std::uint8_t mode, std::int32_t sendmode)
+{
+    if (sendmode == 0) return mode == 0x20 || mode == 0x30 || mode == 0x22 || mode == 0x23 || mode == 0x32;
+    return mode == 0x21 || mode == 0x31 || mode == 0x25 || mode == 0x35;
+}
+
+// How likely a program starts with this opcode: reset handlers begin by masking interrupts,
+// clearing carry for XCE, zeroing registers or jumping to the real start.
+int first_instruction_score(std::uint8_t op)
+{
+    switch (op) {
+    case 0x78: case 0x18: case 0x38:                            // SEI CLC SEC
+    case 0x64: case 0x74: case 0x9C: case 0x9E:                 // STZ
+    case 0x4C: case 0x5C: case 0x6C: case 0x7C: case 0xDC:      // JMP JML
+        return 3;
+    case 0xC2: case 0xE2:                                        // REP SEP
+    case 0xA9: case 0xAD: case 0xAF: case 0xA5: case 0xA2: case 0xAE: case 0xA6:
+    case 0xA0: case 0xAC: case 0xA4:                             // loads
+    case 0x20: case 0xFC: case 0x22:                             // JSR JSL
+        return 2;
+    case 0x00: case 0x02: case 0xDB: case 0x42: case 0xFF:       // BRK COP STP WDM, erased bytes
+    case 0x40: case 0x60: case 0x6B:                             // RTI RTS RTL
+        return -3;
+    default:
+        return 0;
+    }
+}
+
+int score(const rom_layout& l, std::uint16_t sum_no_header, std::uint16_t sum_header)
+{
+    const std::int64_t b = l.base();
+    if (b + 0x40 > flen) return -100;   // the header would lie past the end of the image
+    int s = 0;
+    // A copier header makes the length 512 more than a multiple of 32 KiB.
+    const bool odd_length = flen % 0x8000 == 512;
+    if ((l.headr == 512) == odd_length) s += 4;
+    const std::uint16_t complement = word_at(b + 0x1C), checksum = word_at(b + 0x1E);
+    if (static_cast<std::uint16_t>(complement + checksum) == 0xFFFF) {
+        s += 4;
+        if (checksum == (l.headr ? sum_header : sum_no_header)) s += 2;
+    }
+    if (fits_map_mode(rom_byte(b + 0x15), l.sendmode)) s += 3;
+    const std::uint16_t reset = word_at(b + 0x3C);
+    if (reset >= 0x8000) {
+        s += 2;
+        const std::int64_t target = l.headr + (l.sendmode ? reset : reset - 0x8000);
+        if (target < flen) s += first_instruction_score(rom_byte(target));
+        else s -= 3;
+    } else {
+        s -= 4;
+    }
+    int printable = 0;
+    for (int i = 0; i < 21; ++i) {
+        const std::uint8_t c = rom_byte(b + i);
+        if (c >= 0x20 && c < 0x7F) ++printable;
+    }
+    if (printable == 21) s += 2;
+    else if (printable >= 16) s += 1;
+    return s;
+}
+
+}  // namespace
+
+std::array<layout_score, 4> rank_layouts()
+{
+    const std::uint16_t sum0 = rom_checksum(0), sum512 = rom_checksum(512);
+    std::array<layout_score, 4> ranked;
+    for (int i = 0; i < 4; ++i) ranked[i] = {all_layouts[i], score(all_layouts[i], sum0, sum512)};
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const layout_score& a, const layout_score& b) { return a.score > b.score; });
+    return ranked;
+}
+
+rom_layout current_layout() { return {headr, sendmode}; }
+
+void use_layout(const rom_layout& l)
+{
+    headr = l.headr;
+    sendmode = l.sendmode;
+    base = l.base();
+}
+
+const char* layout_name(const rom_layout& l)
+{
+    if (l.sendmode) return l.headr ? "HiROM, copier header" : "HiROM, no header";
+    return l.headr ? "LoROM, copier header" : "LoROM, no header";
+}
+
+void form_opinion()
+{
+    opinion = rank_layouts();
+    opinion_turn = 0;
+    loaded_layout = current_layout();
+}
+
+void next_layout()
+{
+    // A file too small to be a cartridge has no header place to choose.
+    if (!image_loaded || flen <= 32767) return;
+    // The round: the other layouts in the order of their scores, then the loaded decision.
+    rom_layout round[4];
+    int n = 0;
+    for (const layout_score& c : opinion)
+        if (!(c.layout == loaded_layout)) round[n++] = c.layout;
+    round[n++] = loaded_layout;
+    use_layout(round[opinion_turn % n]);
+    ++opinion_turn;
+}
