@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -76,6 +77,9 @@ bool delete_file(const std::string& name)
 bool write_file_replacing(const std::string& name, const std::uint8_t* data, std::size_t size,
                           std::string& error)
 {
+    // Past a file size limit the system would end the program with SIGXFSZ in the middle of the
+    // write; ignored, the write fails with EFBIG and is reported like any other failure.
+    signal(SIGXFSZ, SIG_IGN);
     std::string tmp = "." + name + ".kevo-XXXXXX";
     std::vector<char> path(tmp.begin(), tmp.end());
     path.push_back('\0');
