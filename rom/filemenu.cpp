@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "rom/opinion.h"
 #include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/kblib.h"
@@ -157,6 +158,14 @@ void file_menu()
             redraw();
         }
         if (kblib_map[key_del]) delete_dialog();
+        if (kblib_map[key_f3]) {
+            // Read the image with the next layout of the second opinion's round.
+            if (image_loaded) {
+                next_layout();
+                show_rom_info();
+            }
+            kblib_map[key_f3] = 0;
+        }
         if (kblib_map[key_enter]) {
             const ffblk* e = entry_under_bar();
             if (e && e->ff_name[0] != '\0') {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "rom/opinion.h"
 #include "rom/rom.h"
 
 std::vector<std::uint8_t> fbuffer;
@@ -60,6 +61,7 @@ void load_rom(const ffblk& entry)
     flen = static_cast<std::int32_t>(fbuffer.size());
     image_loaded = true;
     detect_mapping();
+    form_opinion();
 }
 
 void detect_mapping()

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "rom/opinion.h"
 #include "rom/rom.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
@@ -23,8 +24,24 @@ const char* const sramsize[5] = {
 constexpr int value_x = 17;
 constexpr int value_cells = 21;   // columns 17 to 37, the width that a new load blanks
 constexpr int value_attr = 0x4A;
+constexpr int opinion_attr = 0x1E;   // yellow on blue: stands out in the red panel
 
 void value(int row, const char* text) { write_cut(value_x, row, value_attr, win_rominfo, text, value_cells); }
+
+// Rows 11 and 12: the layout that the second opinion finds best, when it is not the one the
+// image is read with now, and the key that switches to it.
+void show_second_opinion()
+{
+    static const char blank[] = "                                      ";   // 38 spaces
+    w_writeln(1, 11, 0x4F, win_rominfo, blank);
+    w_writeln(1, 12, 0x4F, win_rominfo, blank);
+    if (!image_loaded || flen <= 32767) return;
+    const layout_score& best = opinion[0];
+    if (best.layout == current_layout()) return;
+    w_writeln(4, 11, opinion_attr, win_rominfo, "LOOKS LIKE : ");
+    w_writeln(17, 11, opinion_attr, win_rominfo, layout_name(best.layout));
+    w_writeln(4, 12, opinion_attr, win_rominfo, "             F3 to switch");
+}
 
 }  // namespace
 
@@ -50,6 +67,7 @@ void show_rom_info()
         w_writedec(value_x + 2, 7, value_attr, win_rominfo, rom_byte(base + 0x1B));
     }
     value(9, curf.ff_name);
+    show_second_opinion();
 
     show_window(win_rominfo);
     plat::pause(100);

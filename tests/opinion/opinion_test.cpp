@@ -48,6 +48,8 @@ romgen::options opts(bool hirom, bool copier, std::uint8_t rom_size = 0x0A)
     return o;
 }
 
+void PrintTo(const opinion_case& c, std::ostream* os) { *os << c.what; }
+
 class SecondOpinion : public ::testing::TestWithParam<opinion_case> {};
 
 TEST_P(SecondOpinion, NamesTheLayoutTheImageWasMadeWith)
@@ -112,6 +114,92 @@ TEST(SecondOpinionRound, ImpossibleLayoutsNeverReadPastTheImage)
     next_layout();
     EXPECT_EQ(base, 0);
     EXPECT_EQ(headr, 512);
+}
+
+}  // namespace
+
+// ==== In the file menu ====
+
+#include <gmock/gmock.h>
+
+#include "screen/kblib.h"
+#include "session.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int panel_x = 40;
+
+std::string panel_row(const session& s, int row) { return s.text(row, panel_x + 1, panel_x + 39); }
+
+TEST(SecondOpinionPanel, PointsOutTheBetterLayoutAndF3SwitchesTheWorkspaceToIt)
+{
+    romgen::options o = opts(true, false, 0x0F);   // HiROM, but its ROM-size byte misleads the loader
+    romgen::bytes misled = romgen::make_image(o);
+    romgen::bytes plain = romgen::make_image(opts(false, false));
+    session s{{{"A.SMC", misled}, {"B.SMC", plain}}};
+    s.tap(key_enter).tap(key_enter);
+    EXPECT_THAT(panel_row(s, 4), HasSubstr("LoROM")) << s.dump();   // the loader's decision
+    EXPECT_EQ(panel_row(s, 11), "   LOOKS LIKE : HiROM, no header      ") << s.dump();
+    EXPECT_EQ(panel_row(s, 12), "                F3 to switch          ");
+    EXPECT_EQ(s.attr(panel_x + 4, 11), 0x1E);
+    EXPECT_EQ(s.attr(panel_x + 17, 12), 0x1E);
+
+    s.tap(key_f3);
+    EXPECT_THAT(panel_row(s, 4), HasSubstr("HiROM")) << s.dump();
+    EXPECT_THAT(panel_row(s, 2), HasSubstr("KEVO SAMPLE ROM"));   // the name from the new header place
+    EXPECT_EQ(panel_row(s, 11), std::string(38, ' ')) << "the rows stay while both agree";
+
+    // The workspace reads the switched layout: the listing starts at the reset vector's target.
+    s.tap(key_esc).tap(key_down).tap(key_enter);
+    const std::size_t target = romgen::vector_offset(o, o.reset);
+    EXPECT_EQ(s.text(2, 2, 12), std::to_string(target) + std::string(10 - std::to_string(target).size(), ' '))
+        << s.dump();
+    EXPECT_EQ(s.text(2, 12, 19), "00:8000");
+    EXPECT_EQ(s.text(2, 22, 25), romgen::reset_program(o.reset)[0].text.substr(0, 3));
+    s.tap(key_esc).tap(key_up).tap(key_enter);
+
+    // Loading another file starts from the loader's decision again; both agree on it.
+    s.tap(key_down).tap(key_enter);
+    EXPECT_THAT(panel_row(s, 4), HasSubstr("LoROM"));
+    EXPECT_EQ(panel_row(s, 11), std::string(38, ' '));
+    s.tap(key_up).tap(key_enter);
+    EXPECT_THAT(panel_row(s, 4), HasSubstr("LoROM")) << "a load does not keep the switch";
+    EXPECT_THAT(panel_row(s, 11), HasSubstr("HiROM, no header"));
+    s.tap(key_esc).tap(key_esc);
+    s.expect_exit(0);
+}
+
+TEST(SecondOpinionPanel, F3GoesRoundAllFourLayoutsAndBack)
+{
+    session s{{{"A.SMC", romgen::make_image(opts(true, false, 0x0F))}}};
+    s.tap(key_enter).tap(key_enter);
+    std::vector<std::string> modes;
+    for (int i = 0; i < 4; ++i) {
+        s.tap(key_f3);
+        modes.push_back(panel_row(s, 4).substr(16, 6));
+        // The rows name the best layout whenever another one is in use.
+        EXPECT_EQ(panel_row(s, 11).find("HiROM, no header") != std::string::npos, i != 0) << i << "\n" << s.dump();
+    }
+    EXPECT_EQ(modes[0], "HiROM ");
+    EXPECT_EQ(modes[3], "LoROM ") << "the round ends on the loaded decision";
+    s.tap(key_f3);
+    EXPECT_EQ(panel_row(s, 4).substr(16, 6), "HiROM ");
+    s.tap(key_esc).tap(key_esc);
+    s.expect_exit(0);
+}
+
+TEST(SecondOpinionPanel, F3WithoutAnImageOrOnATinyFileDoesNothing)
+{
+    session s{{{"TINY.BIN", bytes(100, 0x42)}}};
+    s.tap(key_enter).tap(key_f3);
+    EXPECT_FALSE(s.vb.exited());
+    s.tap(key_enter).tap(key_f3);
+    EXPECT_EQ(panel_row(s, 11), std::string(38, ' ')) << s.dump();
+    EXPECT_EQ(panel_row(s, 4), std::string(38, ' ').replace(3, 13, "SENDMODE   : "));
+    s.tap(key_esc).tap(key_esc);
+    s.expect_exit(0);
 }
 
 }  // namespace
