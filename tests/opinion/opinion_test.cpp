@@ -203,3 +203,40 @@ TEST(SecondOpinionPanel, F3WithoutAnImageOrOnATinyFileDoesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A collection of generated cartridges of every layout, size and several header and code
+// variants, some of which mislead the loader: the second opinion must name every one right.
+TEST(SecondOpinionCollection, IsRightOnEveryImageOfTheCollection)
+{
+    int images = 0, loader_right = 0, opinion_right = 0;
+    for (bool hirom : {false, true})
+        for (bool copier : {false, true})
+            for (std::size_t size : {0x40000u, 0x60000u, 0x100000u, 0x300000u})
+                for (int variant = 0; variant < 6; ++variant) {
+                    romgen::options o = opts(hirom, copier);
+                    o.rom_bytes = size;
+                    if (variant == 1) o.map_mode = hirom ? 0x31 : 0x30;   // FastROM
+                    if (variant == 2) o.rom_size = 0x0F;                  // an odd ROM-size byte
+                    if (variant == 3) o.sram_size = 0x13;                 // an odd SRAM-size byte
+                    if (variant == 4) o.reset = 0x9000;
+                    romgen::bytes img = romgen::make_image(o);
+                    if (variant == 5 && !hirom && copier) mislead_towards_hirom(img);
+                    install(img);
+                    detect_mapping();
+                    const rom_layout expected{copier ? 512 : 0, hirom ? 1 : 0};
+                    ++images;
+                    loader_right += current_layout() == expected;
+                    const bool right = rank_layouts()[0].layout == expected;
+                    opinion_right += right;
+                    EXPECT_TRUE(right) << (hirom ? "HiROM" : "LoROM") << (copier ? " with copier header" : "")
+                                       << ", " << size << " bytes, variant " << variant;
+                }
+    std::printf("collection: %d images; the loader is right on %d, the second opinion on %d\n", images,
+                loader_right, opinion_right);
+    ::testing::Test::RecordProperty("loader_right", loader_right);
+    ::testing::Test::RecordProperty("opinion_right", opinion_right);
+}
+
+}  // namespace
