@@ -1,0 +1,262 @@
+// Opening the workspace, its refusals, the listing keys, the key strips and closing.
+#include <gtest/gtest.h>
+
+#include "disasm/listing.h"
+#include "fixture.h"
+
+using namespace ws;
+
+namespace {
+
+// ==== Refusals ====
+
+struct refusal_case {
+    const char* id;
+    std::vector<session::file> files;
+    const char* line4;
+    const char* line5;
+};
+
+bytes mz_image()
+{
+    bytes b(40000, 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    return b;
+}
+
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.id; }
+
+class Refusal : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(Refusal, ShowsItsMessageUntilEscAndLeavesTheScreenAsItWas)
+{
+    const refusal_case& c = GetParam();
+    session s{c.files};
+    if (!c.files.empty()) load_first_file(s);
+    s.tap(key_down);
+    const auto before = screen_cells(s);
+    s.tap(key_enter);
+    EXPECT_EQ(s.text(4, 4, 4 + static_cast<int>(std::string(c.line4).size())), c.line4) << s.dump();
+    EXPECT_EQ(s.attr(4, 4), 0x2F);
+    if (c.line5) {
+        EXPECT_EQ(s.text(5, 4, 4 + static_cast<int>(std::string(c.line5).size())), c.line5);
+    }
+    EXPECT_EQ(s.text(8, 4, 20), "Please press ESC");
+    EXPECT_EQ(s.attr(4, 8), 0x3F);
+    EXPECT_EQ(s.text(24, 1, 7), " Alt_D");   // the key strip is up, the listing is not
+    EXPECT_EQ(s.text(2, 2, 12), "          ");
+    // Nothing but Esc ends the refusal.
+    s.tap(key_enter).tap(key_down);
+    EXPECT_EQ(s.text(8, 4, 20), "Please press ESC");
+    s.tap(key_esc);
+    EXPECT_EQ(screen_cells(s), before) << s.dump();
+    // The main menu runs again: Esc there ends the program.
+    s.tap(key_esc);
+    s.expect_exit(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, Refusal,
+    ::testing::Values(
+        refusal_case{"NoImage", {}, "Open A FILE first !!!!", nullptr},
+        refusal_case{"Executable",
+                     {{"PROG.EXE", mz_image()}},
+                     "This is an PC executable !! ",
+                     "Where gonna work with a 65c816 not an intel x86!"},
+        refusal_case{"TooSmall",
+                     {{"SMALL.BIN", bytes(32767, 0xEA)}},
+                     "If this is a ROM I'm Santa Claus, open A rom!!",
+                     "Roms are always bigger than 32767 Bytes!  "}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+TEST(Workspace, ThirtyTwoKilobytesAreEnoughAndTheMissingHeaderReadsAsZero)
+{
+    // 32768 bytes: the header position lies past the end, so both vectors read as 0.
+    session s{{{"EXACT.BIN", bytes(32768, 0xEA)}}};
+    load_and_open(s);
+    EXPECT_EQ(s.text(0, 2, 8), "65C816") << s.dump();
+    EXPECT_EQ(top_offset(s), "512");
+    EXPECT_EQ(top_mnemonic(s), "NOP");
+    EXPECT_EQ(data_offset(s), 512);
+}
+
+// ==== Entry at the reset vector ====
+
+class Entry : public ::testing::TestWithParam<layout> {};
+
+TEST_P(Entry, TopRowIsTheResetVectorTargetWithTheDataPaneAtTheHeaderEnd)
+{
+    const layout& l = GetParam();
+    session s{{{"GAME.SMC", make_image(l)}}};
+    load_and_open(s);
+    EXPECT_EQ(top_offset(s), std::to_string(l.reset())) << s.dump();
+    EXPECT_EQ(top_address(s), "00:8100");
+    EXPECT_EQ(top_mnemonic(s), "SEI");
+    EXPECT_EQ(s.text(3, 22, 25), "LDA");
+    EXPECT_EQ(code_base(s), l.reset());
+    EXPECT_EQ(opcode_no(s), 0);
+    EXPECT_EQ(data_offset(s), l.headr());
+    EXPECT_EQ(act_window(s), "CODE");
+    EXPECT_EQ(s.text(24, 1, 7), " Alt_D");
+    // The listing's top row carries bar 2 over columns 1-40.
+    EXPECT_EQ(s.attr(1, 2), 0x1F);
+    EXPECT_EQ(s.attr(40, 2), 0x1F);
+    EXPECT_EQ(s.attr(41, 2), 0x4F);
+}
+
+TEST_P(Entry, NGoesToTheNmiVectorAndHomeBackToTheReset)
+{
+    const layout& l = GetParam();
+    session s{{{"GAME.SMC", make_image(l)}}};
+    load_and_open(s);
+    s.tap(key_down).tap(key_n);
+    EXPECT_EQ(top_offset(s), std::to_string(l.nmi())) << s.dump();
+    EXPECT_EQ(code_base(s), l.nmi());
+    EXPECT_EQ(opcode_no(s), 0);
+    s.tap(key_home, true);
+    EXPECT_EQ(top_offset(s), std::to_string(l.reset()));
+    EXPECT_EQ(code_base(s), l.reset());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Entry, ::testing::ValuesIn(all_layouts),
+                         [](const auto& info) {
+                             return std::string(info.param.hirom ? "HiROM" : "LoROM") +
+                                    (info.param.header ? "WithHeader" : "");
+                         });
+
+// ==== Listing steps ====
+
+TEST(Workspace, UpAndPgUpDoNothingAtTheCodeBaseAndPgUpNeedsEightRowsAbove)
+{
+    session s{{{"GAME.SMC", make_image(lorom_h)}}};
+    load_and_open(s);
+    const auto before = screen_cells(s);
+    const auto t0 = s.vb.now();
+    s.press(key_up, true).settle();
+    // No step and no pause: the loop went straight back to waiting.
+    EXPECT_EQ(s.vb.now(), t0);
+    s.release(key_up, true).tap(key_pgup, true);
+    EXPECT_EQ(screen_cells(s), before) << s.dump();
+
+    for (int k = 0; k < 7; ++k) s.tap(key_down);
+    EXPECT_EQ(opcode_no(s), 7);
+    s.tap(key_pgup);
+    EXPECT_EQ(opcode_no(s), 7);
+    s.tap(key_down).tap(key_pgup);
+    EXPECT_EQ(opcode_no(s), 0);
+    EXPECT_EQ(top_offset(s), std::to_string(lorom_h.reset()));
+    // Sample code: SEI(1) LDA #(2) STA abs(3) JSL(4) BNE(2) LDA d,x(2) JMP long(4) BRA(2).
+    s.tap(key_pgdn);
+    EXPECT_EQ(opcode_no(s), 8);
+    EXPECT_EQ(code_offset(s), lorom_h.reset() + 20);
+    s.tap(key_up);
+    EXPECT_EQ(code_offset(s), lorom_h.reset() + 18);
+    EXPECT_EQ(top_mnemonic(s), "BRA");
+}
+
+TEST(Workspace, DownNearTheEndOnlyRedraws)
+{
+    const bytes image = make_image(lorom);
+    const int flen = static_cast<int>(image.size());
+    session s{{{"GAME.SMC", image}}};
+    load_and_open(s);
+    // Code base 33 bytes before the end: three NOPs fit before the top row would pass flen - 30.
+    s.chord(key_ctrl, key_g).type(std::to_string(flen - 33) + "\r");
+    ASSERT_EQ(code_base(s), flen - 33) << s.dump();
+    for (int k = 0; k < 6; ++k) s.tap(key_down);
+    EXPECT_EQ(code_offset(s), flen - 30);
+    EXPECT_EQ(opcode_no(s), 3);
+    s.tap(key_pgdn);
+    EXPECT_EQ(code_offset(s), flen - 30);
+    EXPECT_EQ(opcode_no(s), 3);
+}
+
+TEST(Workspace, PlusStopsTwentyFourBytesBeforeTheEndAndMinusAtTheHeaderEnd)
+{
+    const bytes image = make_image(lorom_h);
+    const int flen = static_cast<int>(image.size());
+    session s{{{"GAME.SMC", image}}};
+    load_and_open(s);
+    s.chord(key_ctrl, key_g).type(std::to_string(flen - 26) + "\r");
+    s.tap(key_down);
+    s.tap(key_equals);
+    EXPECT_EQ(code_base(s), flen - 25);
+    EXPECT_EQ(opcode_no(s), 0);   // every change of the code base puts the top row on it
+    s.hold(key_equals, 1000);
+    EXPECT_EQ(code_base(s), flen - 24) << s.dump();
+    EXPECT_EQ(code_offset(s), flen - 24);
+
+    s.chord(key_ctrl, key_g).type("514\r");
+    s.tap(key_minus);
+    EXPECT_EQ(code_base(s), 513);
+    s.hold(key_minus, 1000);
+    EXPECT_EQ(code_base(s), 512);
+    EXPECT_EQ(top_offset(s), "512");
+}
+
+TEST(Workspace, WidthTogglesResynchroniseForwardOnly)
+{
+    // A9 00 EA: LDA #$00, NOP with an 8-bit accumulator; one LDA #$EA00 with a 16-bit one.
+    bytes code = {0xA9, 0x00, 0xEA, 0xEA, 0xEA};
+    session s{{{"GAME.SMC", make_image(lorom, code)}}};
+    load_and_open(s);
+    ASSERT_EQ(p_m, 0);
+    s.tap(key_down);
+    EXPECT_EQ(top_mnemonic(s), "NOP");
+    EXPECT_EQ(code_offset(s), lorom.reset() + 2);
+    s.tap(key_a);
+    EXPECT_EQ(s.text(14, 60, 62), "16");
+    EXPECT_EQ(code_offset(s), lorom.reset() + 3) << s.dump();
+    EXPECT_EQ(opcode_no(s), 1);
+    s.tap(key_a);
+    EXPECT_EQ(s.text(14, 60, 62), "8 ");
+    EXPECT_EQ(code_offset(s), lorom.reset() + 3);
+    EXPECT_EQ(opcode_no(s), 2);
+
+    // X toggles the index width the same way; held, it keeps toggling every 200 ms.
+    s.hold(key_x, 1000);   // toggles at 0, 200, 400, 600 and 800 ms
+    EXPECT_EQ(s.text(15, 60, 62), "16");
+    EXPECT_EQ(p_x, 1);
+}
+
+TEST(Workspace, InsertStartsTheDataPaneAtTheTopRow)
+{
+    session s{{{"GAME.SMC", make_image(hirom_h)}}};
+    load_and_open(s);
+    s.tap(key_down).tap(key_down).tap(key_ins, true);
+    EXPECT_EQ(data_offset(s), hirom_h.reset() + 3);
+    // The data pane shows the bytes from there: 8D 00 21 (STA $2100).
+    EXPECT_EQ(s.text(14, 25, 33), "8D 00 21");
+    EXPECT_EQ(s.text(14, 2, 10), "8D 00 21");
+}
+
+// ==== Key strips and closing ====
+
+TEST(Workspace, MSwapsTheKeyStripsAndLeavingRestoresRowTwentyFour)
+{
+    session s{{{"GAME.SMC", make_image(lorom)}}};
+    load_first_file(s);
+    s.tap(key_down);
+    const auto before = screen_cells(s);
+    s.tap(key_enter);
+    EXPECT_EQ(s.text(24, 1, 7), " Alt_D");
+    s.tap(key_m);
+    EXPECT_EQ(s.text(24, 1, 7), "Ctrl_S") << s.dump();
+    s.tap(key_m);
+    EXPECT_EQ(s.text(24, 1, 7), " Alt_D");
+    // Held, M swaps once: it is cleared after acting and only a repeat would act again.
+    s.hold(key_m, 1000);
+    EXPECT_EQ(s.text(24, 1, 7), "Ctrl_S");
+    // Ctrl+S and Ctrl+W, which strip 2 lists, do nothing while browsing.
+    const auto browsing = screen_cells(s);
+    s.chord(key_ctrl, key_s).chord(key_ctrl, key_w);
+    EXPECT_EQ(screen_cells(s), browsing);
+    s.tap(key_esc);
+    EXPECT_EQ(screen_cells(s), before) << s.dump();
+    // The next opening starts with strip 1 again.
+    s.tap(key_enter);
+    EXPECT_EQ(s.text(24, 1, 7), " Alt_D");
+}
+
+}  // namespace
