@@ -15,111 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "vt.h"
+#include "tmux_shell.h"
 
 namespace {
 
-std::string run_output(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
-
-// One tmux server on a private socket with a shell in a pane of the given size, in a fresh
-// directory.
-class pane {
-public:
-    explicit pane(int cols = 80, int rows = 25)
-    {
-        static int counter = 0;
-        socket_ = "kevo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        dir_ = std::filesystem::temp_directory_path() / ("kevo-tmux-" + socket_);
-        std::filesystem::create_directories(dir_);
-        tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-             " -c " + dir_.string() + " \"env -u COLORTERM PS1='$ ' bash --norc --noprofile\"");
-        tmux("set-option -g window-size manual");
-        tmux("set-option -g status off");
-    }
-    ~pane()
-    {
-        tmux("kill-server");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::string tmux(const std::string& args) const
-    {
-        return run_output("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-    }
-    void type_line(const std::string& text) const
-    {
-        std::string quoted;
-        for (char c : text) {
-            if (c == '\'') quoted += "'\\''";
-            else quoted += c;
-        }
-        tmux("send-keys -l '" + quoted + "'");
-        tmux("send-keys Enter");
-    }
-    void key(const std::string& name) const { tmux("send-keys " + name); }
-    std::string format(const std::string& f) const { return trimmed(tmux("display-message -p '" + f + "'")); }
-
-    // The pane as a person sees it, colours included.
-    vt screen() const
-    {
-        std::string text = tmux("capture-pane -p -e");
-        std::string lines;
-        for (char c : text) {
-            if (c == '\n') lines += "\r\n";
-            else lines += c;
-        }
-        vt t(cols(), rows());
-        t.feed(lines);
-        return t;
-    }
-    int cols() const { return std::atoi(format("#{pane_width}").c_str()); }
-    int rows() const { return std::atoi(format("#{pane_height}").c_str()); }
-
-    // Polls the pane until `ok` holds or `ms` have passed.
-    bool wait_for(const std::function<bool(const vt&)>& ok, int ms = 5000) const
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            if (ok(screen())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
-    }
-    bool wait_text(const std::string& text, int ms = 5000) const
-    {
-        return wait_for([&](const vt& t) { return t.dump().find(text) != std::string::npos; }, ms);
-    }
-
-    // The process id of kevo, the child of the pane's shell; 0 when it does not run.
-    int kevo_pid() const
-    {
-        const std::string shell = format("#{pane_pid}");
-        return std::atoi(trimmed(run_output("pgrep -P " + shell + " -x kevo")).c_str());
-    }
-
-    void start_kevo() const { type_line(std::string(KEVO_BINARY) + "; echo rc=$?"); }
-
-private:
-    std::string socket_;
-    std::filesystem::path dir_;
-};
+using namespace tmux_shell;
 
 // The menu row (11 FILE MENU ... 14 QUIT) with the white-on-red bar, -1 if none or several.
 int bar_row(const vt& t)
@@ -134,17 +34,6 @@ int bar_row(const vt& t)
 }
 
 bool menu_shown(const vt& t) { return t.row_text(9, 30, 50) == " ┌───MAIN MENU────┐ " && bar_row(t) == 11; }
-
-// The terminal is usable again: main screen, cursor shown, autowrap on, and the line
-// discipline back to cooked mode with echo, as the shell's own command shows.
-void expect_restored(const pane& p)
-{
-    EXPECT_EQ(p.format("#{alternate_on}"), "0");
-    EXPECT_EQ(p.format("#{cursor_flag}"), "1");
-    EXPECT_EQ(p.format("#{wrap_flag}"), "1");
-    p.type_line("echo \"tty:$(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e echo -e icrnl -e ixon -e isig | sort | tr '\\n' ,)\"");
-    EXPECT_TRUE(p.wait_text("tty:echo,icanon,icrnl,isig,ixon,")) << p.screen().dump();
-}
 
 TEST(Tmux, MenuTapOfDownMovesOneRowAndEscEndsWithTheFarewell)
 {
