@@ -58,7 +58,7 @@ void wipe_out(int n)
     }
 }
 
-// The reason the image cannot be worked on, as up to two lines for window 0; null when it can.
+// Why an image cannot be worked on: one or two lines for window 0 (line2 null for one).
 struct refusal {
     const char* line1;
     const char* line2;

@@ -169,6 +169,31 @@ TEST(FileName, OnlyCharactersOfAPlainNameCanBeTyped)
     EXPECT_EQ(files_in(s), (std::set<std::string>{"GAME.SMC", "abcde_-.x"}));
 }
 
+// Twelve characters fill the whole field; the terminator has a place of its own behind them.
+// A longer name is offered cut to its first twelve.
+TEST(FileName, TwelveCharactersFillTheFieldAndLongerNamesAreCut)
+{
+    for (const std::string loaded : {"ABCDEFGH.SMC", "LONGERNAME12.SMC"}) {
+        session s{{{loaded, make_image(lorom)}}};
+        load_and_open(s);
+        commit_edit(s);
+        s.tap(key_esc).tap(key_up).tap(key_enter);
+        const std::string offered = loaded.substr(0, 12);
+        EXPECT_EQ(name_field(s), offered) << s.dump();
+        EXPECT_EQ(s.text(12, 44, 45), " ");
+        // The typing position is the twelfth place: a character replaces it, the next one is
+        // ignored.
+        s.type("ZQ");
+        EXPECT_EQ(name_field(s), offered.substr(0, 11) + "Z");
+        s.type("\b");
+        s.type(offered.substr(11));
+        EXPECT_EQ(name_field(s), offered);
+        s.type("\r");
+        EXPECT_EQ(s.read(offered), edited(lorom)) << loaded;
+        EXPECT_EQ(files_in(s).size(), loaded == offered ? 1u : 2u);
+    }
+}
+
 TEST(FileName, TheDefaultIsTheLoadedFileEvenAfterTheDirectoryWasReadAgain)
 {
     session s{{{"A.SMC", make_image(lorom)}, {"Z.BIN", bytes(100, 1)}}};
