@@ -533,6 +533,10 @@ void key_router::stroke(const key_stroke& s, std::int64_t now_ms)
         }
         return;
     }
+    if (s.legacy && in_pause_) {
+        deferred_.emplace_back(s, now_ms);
+        return;
+    }
     if (s.legacy) {
         // The terminal reports the modifiers with each key and never their release: a modifier
         // is down exactly as long as the keys that come with it.
@@ -553,6 +557,24 @@ void key_router::stroke(const key_stroke& s, std::int64_t now_ms)
     make(s.scan, s.extended, s.legacy, now_ms);
 }
 
+void key_router::set_attached(bool attached)
+{
+    attached_ = attached;
+    if (attached) return;
+    std::vector<std::pair<key_stroke, std::int64_t>> due;
+    due.swap(deferred_);
+    for (const auto& [s, at] : due) stroke(s, at);
+}
+
+void key_router::next_pass(std::int64_t now_ms)
+{
+    ++pass_;
+    in_pause_ = false;
+    std::vector<std::pair<key_stroke, std::int64_t>> due;
+    due.swap(deferred_);
+    for (const auto& [s, at] : due) stroke(s, std::max(at, now_ms));
+}
+
 bool key_router::release_due(std::int64_t now_ms)
 {
     bool any = false;
@@ -571,6 +593,7 @@ bool key_router::release_due(std::int64_t now_ms)
 
 void key_router::release_all()
 {
+    deferred_.clear();
     while (!down_.empty()) brk(down_.size() - 1);
 }
 

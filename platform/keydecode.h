@@ -89,17 +89,20 @@ private:
 
 // The keys and their release timing. Legacy keys (no release follows) are made at once and
 // broken at the first poll() or pause() after one whole pass of the program has seen them, or
-// after `max_age_ms` at the latest.
+// after `max_age_ms` at the latest. Legacy keys that arrive during a pause are made at the next
+// poll().
 class key_router {
 public:
     static constexpr int max_age_ms = 500;
 
     // Keys go to the handler as set-1 bytes while attached, to the characters otherwise.
-    void set_attached(bool attached) { attached_ = attached; }
+    // Keys that waited for the next pass go to the characters when the handler goes.
+    void set_attached(bool attached);
     bool attached() const { return attached_; }
 
-    // poll(): the pass before has ended and the next starts.
-    void next_pass() { ++pass_; in_pause_ = false; }
+    // poll(): the pass before has ended and the next starts; legacy keys that arrived during
+    // the pauses of the pass before reach the map now.
+    void next_pass(std::int64_t now_ms = 0);
     // pause() runs within the current pass: keys made now are wholly seen only by the next one.
     void enter_pause() { in_pause_ = true; }
     void leave_pause() { in_pause_ = false; }
@@ -134,6 +137,11 @@ private:
 
     bool attached_ = false;
     bool in_pause_ = false;
+    // Legacy keys that arrived during a pause, with their times: they are made at the next
+    // pass, so that every one is seen by exactly one whole pass. Made at once, a key that
+    // came while a pass paused could be seen by the rest of that pass and by the next one
+    // too, and a hex digit typed while the edit cursor moves would be written twice.
+    std::vector<std::pair<key_stroke, std::int64_t>> deferred_;
     long pass_ = 0;
     std::vector<down_key> down_;
 };

@@ -459,7 +459,7 @@ void terminal_backend::poll()
 {
     flush();
     const bool idle = tracker_.idle();
-    router_.next_pass();
+    router_.next_pass(now_ms());
     bool acted = pump(0);
     acted = release_due() || acted;
     tracker_.resnap_keys();

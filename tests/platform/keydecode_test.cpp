@@ -252,16 +252,18 @@ TEST(KeyRouter, LegacyTapIsSeenByExactlyOneWholePass)
     EXPECT_EQ(hex(r.bytes), "E0 D0 ");
 }
 
-TEST(KeyRouter, LegacyKeyMadeDuringAPauseIsSeenByTheNextPass)
+TEST(KeyRouter, LegacyKeyMadeDuringAPauseIsSeenByTheNextPassOnly)
 {
     key_router r;
     r.set_attached(true);
     r.next_pass();
     r.enter_pause();
-    r.stroke(legacy_down(), 5);     // arrives while pass 1 pauses: pass 1 may have looked already
-    r.bytes.clear();
+    r.stroke(legacy_down(), 5);     // arrives while pass 1 pauses: made when pass 2 begins
+    EXPECT_TRUE(r.bytes.empty()) << "the rest of pass 1 must not see it too";
     r.leave_pause();
     r.next_pass();                  // pass 2 sees it whole
+    EXPECT_EQ(hex(r.bytes), "E0 50 ");
+    r.bytes.clear();
     EXPECT_FALSE(r.release_due(10));
     r.enter_pause();
     EXPECT_FALSE(r.release_due(20)) << "pass 2 has not ended";
@@ -283,10 +285,30 @@ TEST(KeyRouter, AutorepeatDuringThePauseKeepsTheKeyDown)
     r.bytes.clear();
     r.next_pass();
     EXPECT_FALSE(r.release_due(200)) << "the held key repeats at the paced rate";
-    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_EQ(hex(r.bytes), "E0 50 ") << "the repeat is made again, as a keyboard's typematic does";
+    r.bytes.clear();
     r.next_pass();
     EXPECT_TRUE(r.release_due(400));
     EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+}
+
+// A key typed while a prompt takes the handler down after a pause reaches the prompt.
+TEST(KeyRouter, KeysWaitingForThePassGoToThePromptWhenTheHandlerGoes)
+{
+    key_router r;
+    r.set_attached(true);
+    r.next_pass();
+    r.enter_pause();
+    key_stroke seven = legacy_down();
+    seven.scan = 0x08;
+    seven.extended = false;
+    seven.ch = '7';
+    r.stroke(seven, 5);
+    r.leave_pause();
+    r.set_attached(false);
+    ASSERT_EQ(r.chars.size(), 1u);
+    EXPECT_EQ(r.chars.front(), '7');
+    EXPECT_TRUE(r.bytes.empty());
 }
 
 TEST(KeyRouter, LegacyKeyNeverOutlivesItsMaximumAge)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../terminal/vt.h"
+#include "vt.h"
 #include "platform/cp437.h"
 #include "platform/term_output.h"
 

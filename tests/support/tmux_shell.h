@@ -75,6 +75,16 @@ public:
         tmux("send-keys Enter");
     }
     void key(const std::string& name) const { tmux("send-keys " + name); }
+    // Characters typed as they are, without Enter.
+    void text(const std::string& chars) const
+    {
+        std::string quoted;
+        for (char c : chars) {
+            if (c == '\'') quoted += "'\\''";
+            else quoted += c;
+        }
+        tmux("send-keys -l '" + quoted + "'");
+    }
     std::string format(const std::string& f) const { return trimmed(tmux("display-message -p '" + f + "'")); }
     // The directory the shell starts in, where kevo finds its files.
     const std::filesystem::path& dir() const { return dir_; }
