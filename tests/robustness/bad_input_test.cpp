@@ -75,10 +75,12 @@ TEST_P(OddImages, EveryScreenStaysUsable)
 INSTANTIATE_TEST_SUITE_P(
     Sizes, OddImages,
     ::testing::Values(image_case{"0 bytes", 0, 0}, image_case{"1 byte", 1, 0x78},
-                      image_case{"512 zero bytes", 512, 0}, image_case{"32767 random bytes", 32767, -1},
+                      image_case{"1 random byte", 1, -1}, image_case{"512 zero bytes", 512, 0},
+                      image_case{"512 random bytes", 512, -1}, image_case{"32767 zero bytes", 32767, 0},
+                      image_case{"32767 random bytes", 32767, -1},
                       image_case{"32768 zero bytes", 32768, 0}, image_case{"32768 random bytes", 32768, -1},
                       image_case{"32769 random bytes", 32769, -1}, image_case{"65535 bytes of FF", 65535, 0xFF},
-                      image_case{"65535 random bytes", 65535, -1}, image_case{"65536 random bytes", 65536, -1},
+                      image_case{"65535 random bytes", 65535, -1}, image_case{"65536 random bytes", 65536, -1}, image_case{"65536 zero bytes", 65536, 0},
                       image_case{"65537 random bytes", 65537, -1}, image_case{"65537 zero bytes", 65537, 0},
                       image_case{"8 MiB random bytes", 8u << 20, -1}, image_case{"8 MiB zero bytes", 8u << 20, 0},
                       image_case{"64 MiB random bytes", 64u << 20, -1}, image_case{"64 MiB zero bytes", 64u << 20, 0}),
@@ -197,6 +199,90 @@ TEST(FailingSaves, AFileSizeLimitIsReportedAndTheOldFileStays)
     int count = 0;
     for (const auto& e : std::filesystem::directory_iterator(s.path(""))) (void)e, ++count;
     EXPECT_EQ(count, 1) << "a temporary file was left behind";
+    s.tap(key_esc);
+    s.expect_exit(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The session's directory on a small file system of its own (tmpfs), which needs root; the
+// test is skipped elsewhere.
+class own_filesystem {
+public:
+    own_filesystem(session& s, const std::string& size) : dir_(s.path(""))
+    {
+        mounted_ = std::system(("mount -t tmpfs -o size=" + size + " tmpfs " + dir_ + " 2>/dev/null").c_str()) == 0;
+        if (mounted_ && chdir(dir_.c_str()) != 0) mounted_ = false;   // into the new file system
+    }
+    ~own_filesystem()
+    {
+        if (!mounted_) return;
+        if (chdir("/") != 0) return;
+        (void)!std::system(("umount " + dir_).c_str());
+    }
+    bool mounted() const { return mounted_; }
+    bool read_only() const { return std::system(("mount -o remount,ro " + dir_).c_str()) == 0; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+bytes small_lorom()
+{
+    bytes rom(0x20000, 0xEA);
+    rom[0x7FC0 + 0x15] = 0x20;
+    rom[115] = 1;
+    rom[0x7FFC] = 0x00, rom[0x7FFD] = 0x80;
+    return rom;
+}
+
+// Edits the first byte, commits it and answers YES with the loaded name.
+void edit_and_save(session& s)
+{
+    load_first_file(s);
+    open_workspace(s);
+    s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc);
+    s.tap(key_up).tap(key_enter);
+    s.tap(key_esc);
+    s.tap(key_up).tap(key_enter);
+    s.type("\r");
+}
+
+TEST(FailingSaves, AFullFileSystemIsReportedAndTheOldFileStays)
+{
+    session s{{}, false};
+    own_filesystem fs(s, "200k");
+    if (!fs.mounted()) GTEST_SKIP() << "no tmpfs to mount (needs root)";
+    const bytes rom = small_lorom();   // 128 KiB: a second copy does not fit in 200 KiB
+    s.write("GAME.SMC", rom);
+    s.start();
+    edit_and_save(s);
+    EXPECT_THAT(s.dump(), HasSubstr("space")) << "no failure shown";
+    s.tap(key_enter);
+    EXPECT_EQ(s.read("GAME.SMC"), rom);
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(s.path(""))) (void)e, ++count;
+    EXPECT_EQ(count, 1) << "a temporary file was left behind";
+    s.tap(key_esc);
+    s.expect_exit(0);
+}
+
+TEST(FailingSaves, AReadOnlyDirectoryIsReportedAndTheOldFileStays)
+{
+    session s{{}, false};
+    own_filesystem fs(s, "1m");
+    if (!fs.mounted()) GTEST_SKIP() << "no tmpfs to mount (needs root)";
+    const bytes rom = small_lorom();
+    s.write("GAME.SMC", rom);
+    ASSERT_TRUE(fs.read_only());
+    s.start();
+    edit_and_save(s);
+    EXPECT_THAT(s.dump(), HasSubstr("Read-only")) << "no failure shown";
+    s.tap(key_enter);
+    EXPECT_EQ(s.read("GAME.SMC"), rom);
     s.tap(key_esc);
     s.expect_exit(0);
 }
