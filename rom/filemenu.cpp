@@ -6,6 +6,7 @@
 #include "rom/opinion.h"
 #include "rom/rom.h"
 #include "screen/bars.h"
+#include "screen/dialog.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/shared.h"
@@ -16,7 +17,7 @@ namespace {
 std::uint8_t phx, phy;   // column and row of bar 1 in window 4: column 2, rows 3 to 19
 
 constexpr int first_row = 3, last_row = 19, page = 17;
-constexpr int move_pause_ms = 110, page_pause_ms = 100, dialog_pause_ms = 140;
+constexpr int move_pause_ms = 110, page_pause_ms = 100;
 constexpr int slide_pause_ms = 11, wipe_pause_ms = 13;
 constexpr int panel_x = 40;
 
@@ -37,40 +38,14 @@ void show_bar()
 
 void delete_dialog()
 {
-    create_window(29, 10, win_delete);
-    c_x = 2;
-    c_y = 2;   // NO
-    create_phantom(c_x, c_y, 0x1F, 18, 4, win_delete);
-    show_window(win_delete);
-
-    for (;;) {
-        plat::poll();
-        if (kblib_map[key_down]) {
-            c_y = static_cast<signed char>(std::min(c_y + 1, 2));
-            move_phantom(c_x, c_y, 4);
-            show_window(win_delete);
-            plat::pause(dialog_pause_ms);
-        }
-        if (kblib_map[key_up]) {
-            if (--c_y <= 0) c_y = 1;
-            move_phantom(c_x, c_y, 4);
-            show_window(win_delete);
-            plat::pause(dialog_pause_ms);
-        }
-        if (kblib_map[key_enter]) {
-            if (c_y == 1) {
-                ffblk* e = entry_under_bar();
-                if (e && e->ff_name[0] != '\0' && plat::delete_file(e->ff_name)) {
-                    e->ff_name[0] = '\0';
-                    e->ff_fsize = 0;
-                }
-            }
-            break;
+    if (ask_yes_no(win_delete, 0x1F)) {
+        ffblk* e = entry_under_bar();
+        if (e && e->ff_name[0] != '\0' && plat::delete_file(e->ff_name)) {
+            e->ff_name[0] = '\0';
+            e->ff_fsize = 0;
         }
     }
-
-    destroy_phantom(4);
-    destroy_window(win_delete);
+    close_dialog(win_delete);
     kblib_map[key_enter] = 0;
     redraw();
 }

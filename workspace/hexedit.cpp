@@ -9,6 +9,7 @@
 #include "screen/layouts.h"
 #include "screen/shared.h"
 #include "screen/window.h"
+#include "screen/dialog.h"
 #include "workspace/workspace.h"
 
 std::uint8_t f_r[50];
@@ -21,7 +22,6 @@ constexpr int code_first = 2;    // window-1 column of the code pane's first byt
 constexpr int data_first = 25;   // and of the data pane's
 constexpr int cursor_pause_ms = 150;
 constexpr int move_pause_ms = 80;
-constexpr int dialog_pause_ms = 140;
 constexpr int bar_attr = 0x3F;
 
 int copy_valid = 0;           // bytes of the copy that lie inside the image (the rest is blank)
@@ -128,32 +128,8 @@ void commit(std::int32_t target)
 
 void save_changes_dialog(std::int32_t target)
 {
-    create_window(29, 10, win_savechanges);
-    c_x = 2;
-    c_y = 2;
-    create_phantom(2, 2, 0x4F, 18, 4, win_savechanges);
-    show_window(win_savechanges);
-    for (;;) {
-        plat::poll();
-        if (kblib_map[key_down]) {
-            c_y = static_cast<signed char>(std::min(c_y + 1, 2));
-            move_phantom(c_x, c_y, 4);
-            show_window(win_savechanges);
-            plat::pause(dialog_pause_ms);
-        }
-        if (kblib_map[key_up]) {
-            c_y = static_cast<signed char>(std::max(c_y - 1, 1));
-            move_phantom(c_x, c_y, 4);
-            show_window(win_savechanges);
-            plat::pause(dialog_pause_ms);
-        }
-        if (kblib_map[key_enter]) {
-            if (c_y == 1) commit(target);
-            break;
-        }
-    }
-    destroy_phantom(4);
-    destroy_window(win_savechanges);
+    if (ask_yes_no(win_savechanges, 0x4F)) commit(target);
+    close_dialog(win_savechanges);
 }
 
 void start_editing(int first, std::int32_t from)

@@ -10,6 +10,7 @@
 #include "screen/layouts.h"
 #include "screen/shared.h"
 #include "screen/window.h"
+#include "screen/dialog.h"
 #include "workspace/workspace.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr int field_x = 32;          // screen column of the name's first charac
 constexpr int field_y = 12;
 constexpr int last_position = 43;    // the twelfth position; typing stops one further on
 constexpr int echo_attr = 0x0F;
-constexpr int dialog_pause_ms = 140;
 constexpr int win_notsaved = 15;     // the report of a failed write, in a free window number
 
 int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
@@ -152,36 +152,11 @@ bool write_image(const std::string& name, std::string& error)
 
 void save_file_dialog()
 {
-    create_window(29, 10, win_savefile);
-    c_x = 2;
-    c_y = 2;
-    create_phantom(2, 2, 0x4F, 18, 4, win_savefile);
-    show_window(win_savefile);
-    for (;;) {
-        plat::poll();
-        if (kblib_map[key_down]) {
-            c_y = static_cast<signed char>(std::min(c_y + 1, 2));
-            move_phantom(c_x, c_y, 4);
-            show_window(win_savefile);
-            plat::pause(dialog_pause_ms);
-        }
-        if (kblib_map[key_up]) {
-            c_y = static_cast<signed char>(std::max(c_y - 1, 1));
-            move_phantom(c_x, c_y, 4);
-            show_window(win_savefile);
-            plat::pause(dialog_pause_ms);
-        }
-        if (kblib_map[key_enter]) {
-            if (c_y == 1) {
-                bool written = true;
-                std::string name, reason;
-                if (file_name_prompt(written, name, reason) && !written)
-                    report_failure(name, reason);
-            }
-            break;
-        }
+    if (ask_yes_no(win_savefile, 0x4F)) {
+        bool written = true;
+        std::string name, reason;
+        if (file_name_prompt(written, name, reason) && !written) report_failure(name, reason);
     }
-    destroy_phantom(4);
-    destroy_window(win_savefile);
+    close_dialog(win_savefile);
     globalchanged = 0;
 }

@@ -1,0 +1,45 @@
+#include "screen/dialog.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "screen/bars.h"
+#include "screen/kblib.h"
+#include "screen/shared.h"
+#include "screen/window.h"
+
+namespace {
+constexpr int dialog_pause_ms = 140;   // a held arrow moves the bar about seven times a second
+constexpr int dialog_bar = 4;
+}  // namespace
+
+bool ask_yes_no(int win, int bar_attr)
+{
+    create_window(29, 10, win);
+    c_x = 2;
+    c_y = 2;   // NO
+    create_phantom(c_x, c_y, bar_attr, 18, dialog_bar, win);
+    show_window(win);
+    for (;;) {
+        plat::poll();
+        if (kblib_map[key_down]) {
+            c_y = static_cast<signed char>(std::min(c_y + 1, 2));
+            move_phantom(c_x, c_y, dialog_bar);
+            show_window(win);
+            plat::pause(dialog_pause_ms);
+        }
+        if (kblib_map[key_up]) {
+            c_y = static_cast<signed char>(std::max(c_y - 1, 1));
+            move_phantom(c_x, c_y, dialog_bar);
+            show_window(win);
+            plat::pause(dialog_pause_ms);
+        }
+        if (kblib_map[key_enter]) return c_y == 1;
+    }
+}
+
+void close_dialog(int win)
+{
+    destroy_phantom(dialog_bar);
+    destroy_window(win);
+}
