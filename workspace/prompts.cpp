@@ -63,11 +63,7 @@ bool read_position(setting s)
                 if (c_x < stop) ++c_x;
             }
         } else if (ch == 8) {
-            if (c_x > field_x) {
-                cbuf[c_x - field_x - 1] = 0;
-                fast_char(c_x - 1, c_y, ' ', echo_attr);
-                --c_x;
-            }
+            prompt_backspace();
         } else if (ch == 13) {
             if (s == setting::file_offset) {
                 ltotl = text_number(cbuf, 0);
@@ -103,6 +99,14 @@ void close_prompt(std::uint8_t letter)
 }
 
 }  // namespace
+
+void prompt_backspace()
+{
+    if (c_x <= field_x) return;
+    cbuf[c_x - field_x - 1] = 0;
+    fast_char(c_x - 1, c_y, ' ', echo_attr);
+    --c_x;
+}
 
 std::int32_t text_number(const char* text, int base)
 {

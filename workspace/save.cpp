@@ -120,11 +120,7 @@ bool file_name_prompt(bool& written, std::string& name, std::string& reason)
                 ++c_x;
             }
         } else if (ch == 8) {
-            if (c_x > field_x) {
-                cbuf[c_x - field_x - 1] = 0;
-                fast_char(c_x - 1, c_y, ' ', echo_attr);
-                --c_x;
-            }
+            prompt_backspace();
         } else if (ch == 13) {
             name = typed_name();
             if (!name.empty()) {
