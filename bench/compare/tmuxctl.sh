@@ -21,6 +21,7 @@ tmux_start() {
   env -u COLORTERM -u TMUX LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     tmux -L "$tmux_socket" -f /dev/null new-session -d -s ctl -x 80 -y 25 -c "$dir" "sleep 100000"
   tmux_pid=$(tmux_plain display-message -p '#{pid}')
+  tmux_socket_path=$(tmux_plain display-message -p '#{socket_path}')
   tmux_plain set-option -g status off
   tmux_plain set-option -g default-terminal screen
   tmux_plain set-option -g remain-on-exit off
@@ -43,6 +44,9 @@ tmux_stop() {
     kill "$tmux_pid" 2>/dev/null || true
     tmux_pid=""
   fi
+  # A server that ends by a signal leaves its socket behind.
+  [ -n "${tmux_socket_path:-}" ] && rm -f "$tmux_socket_path"
+  tmux_socket_path=""
 }
 
 # ctl_read: the next reply block into the array REPLY_LINES; status 1 for %error. At the end
