@@ -245,7 +245,8 @@ void terminal_backend::enter_screen()
 // behind the query is answered by every terminal, so its answer ends the wait early.
 void terminal_backend::detect_kitty()
 {
-    write_all("\x1b[?u\x1b[c", 8);
+    static const char query[] = "\x1b[?u\x1b[c";   // kitty flags, then primary device attributes
+    write_all(query, sizeof query - 1);
     std::deque<key_stroke> held;   // keys typed during the wait: handled afterwards
     bool answered = false;
     bool supported = false;
