@@ -175,30 +175,47 @@ TEST(OddDirectories, NothingButSpecialEntriesGivesAnEmptyList)
     s.expect_exit(0);
 }
 
+bytes small_lorom()
+{
+    bytes rom(0x20000, 0xEA);
+    rom[0x7FC0 + 0x15] = 0x20;
+    rom[115] = 1;
+    rom[0x7FFC] = 0x00, rom[0x7FFD] = 0x80;
+    return rom;
+}
+
+// Edits the first byte, commits it and answers YES with the loaded name.
+void edit_and_save(session& s)
+{
+    load_first_file(s);
+    open_workspace(s);
+    s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc);
+    s.tap(key_up).tap(key_enter);
+    s.tap(key_esc);
+    s.tap(key_up).tap(key_enter);
+    s.type("\r");
+}
+
+int file_count(const session& s)
+{
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(s.path(""))) (void)e, ++count;
+    return count;
+}
+
 // The file system fills up, simulated by a file size limit for the process: the save fails
 // with a message, the old file is untouched and no temporary file is left behind.
 TEST(FailingSaves, AFileSizeLimitIsReportedAndTheOldFileStays)
 {
-    bytes rom(0x10000, 0xEA);
-    rom[0x7FC0 + 0x15] = 0x20;
-    rom[115] = 1;
-    rom[0x7FFC] = 0x00, rom[0x7FFD] = 0x80;
+    const bytes rom = small_lorom();
     session s{{{"GAME.SMC", rom}}};
     struct rlimit limit = {4096, 4096};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    load_first_file(s);
-    open_workspace(s);
-    s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc);
-    s.tap(key_up).tap(key_enter);   // YES: commit
-    s.tap(key_esc);                 // leave: the save-file dialog
-    s.tap(key_up).tap(key_enter);   // YES: the file-name prompt
-    s.type("\r");                   // the loaded name
+    edit_and_save(s);
     EXPECT_THAT(s.dump(), HasSubstr("large")) << "no failure shown";
     s.tap(key_enter);
     EXPECT_EQ(s.read("GAME.SMC"), rom);
-    int count = 0;
-    for (const auto& e : std::filesystem::directory_iterator(s.path(""))) (void)e, ++count;
-    EXPECT_EQ(count, 1) << "a temporary file was left behind";
+    EXPECT_EQ(file_count(s), 1) << "a temporary file was left behind";
     s.tap(key_esc);
     s.expect_exit(0);
 }
@@ -230,27 +247,6 @@ private:
     bool mounted_ = false;
 };
 
-bytes small_lorom()
-{
-    bytes rom(0x20000, 0xEA);
-    rom[0x7FC0 + 0x15] = 0x20;
-    rom[115] = 1;
-    rom[0x7FFC] = 0x00, rom[0x7FFD] = 0x80;
-    return rom;
-}
-
-// Edits the first byte, commits it and answers YES with the loaded name.
-void edit_and_save(session& s)
-{
-    load_first_file(s);
-    open_workspace(s);
-    s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc);
-    s.tap(key_up).tap(key_enter);
-    s.tap(key_esc);
-    s.tap(key_up).tap(key_enter);
-    s.type("\r");
-}
-
 TEST(FailingSaves, AFullFileSystemIsReportedAndTheOldFileStays)
 {
     session s{{}, false};
@@ -263,9 +259,7 @@ TEST(FailingSaves, AFullFileSystemIsReportedAndTheOldFileStays)
     EXPECT_THAT(s.dump(), HasSubstr("space")) << "no failure shown";
     s.tap(key_enter);
     EXPECT_EQ(s.read("GAME.SMC"), rom);
-    int count = 0;
-    for (const auto& e : std::filesystem::directory_iterator(s.path(""))) (void)e, ++count;
-    EXPECT_EQ(count, 1) << "a temporary file was left behind";
+    EXPECT_EQ(file_count(s), 1) << "a temporary file was left behind";
     s.tap(key_esc);
     s.expect_exit(0);
 }
