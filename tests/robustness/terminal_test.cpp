@@ -145,7 +145,7 @@ TEST(FastTyping, TwoQuickDigitsFillOneByte)
     p.key("C-e");
     settle_ms(200);
     p.text("4");
-    settle_ms(60);   // well inside the 160 ms that one digit takes in the edit loop
+    settle_ms(100);   // inside the 160 ms that one digit takes in the edit loop
     p.text("c");
     settle_ms(600);
     p.key("Escape");
