@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/virtual.h"
+#include "core/image.h"
 #include "rom/rom.h"
 #include "screen/layouts.h"
 #include "tools/romgen.h"

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "disasm/listing.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "platform/term_output.h"
 #include "platform/virtual.h"
+#include "core/image.h"
+#include "core/layout.h"
 #include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/layouts.h"

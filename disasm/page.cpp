@@ -1,10 +1,11 @@
 // The listing page: eight decoded instructions in window 0; the code and data hex panes and the
 // status panel in window 1.
+#include "disasm/page.h"
+
 #include <cstdio>
 
-#include "disasm/listing.h"
-#include "disasm/opcodes.h"
-#include "rom/rom.h"
+#include "core/image.h"
+#include "core/listing.h"
 #include "screen/bars.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
@@ -16,9 +17,6 @@ constexpr int attr_title = 0x1C;    // pane titles: light red on blue
 constexpr int attr_hex = 0x1F;      // hex digits and characters: white on blue
 constexpr int attr_label = 0x1E;    // status labels: yellow on blue
 constexpr int attr_value = 0x1A;    // status values: light green on blue
-
-// Marks an operand not yet formatted; operands are at most 24 bits, so none can equal it.
-constexpr std::int32_t no_operand = static_cast<std::int32_t>(0xDEADC0DEu);
 
 constexpr char hex_digit[] = "0123456789ABCDEF";
 
@@ -80,72 +78,6 @@ void status_panel()
     w_writedec(70, 10, attr_value, win_hexedit, n_dis);
 }
 
-// The operand columns of the instruction at `f` (opcode `b`), which lies wholly in the image.
-void operand(int y, std::int64_t f, std::uint8_t b)
-{
-    const std::uint8_t* p = fbuffer.data() + f;
-    // A one-byte instruction may be the last byte of the image: no b1 to read then.
-    const std::uint32_t b1 = op_code[b].op_size > 1 ? p[1] : 0;
-    const auto word = [&] { return b1 + 256u * p[2]; };
-    const auto longword = [&] { return b1 + 256u * p[2] + 65536u * p[3]; };
-    std::int32_t totl = no_operand;
-    switch (op_code[b].op_type) {
-    case 1:
-        row_text(27, y, "#$");
-        if ((is_acc_immediate(b) && p_m == 1) || (is_index_immediate(b) && p_x == 1)) {
-            totl = static_cast<std::int32_t>(word());
-            write_hex(29, y, static_cast<std::uint32_t>(totl), 4);
-            asmoff += 1;
-        }
-        if (totl == no_operand) {
-            totl = static_cast<std::int32_t>(b1);
-            write_hex(29, y, b1, 2);
-        }
-        break;
-    case 2: row_text(27, y, "A"); break;
-    case 3: {
-        // The target of a short branch, as the low 16 bits of its console address; the CPU
-        // counts from the byte after the two-byte instruction.
-        const std::int64_t d = b1 >= 128 ? static_cast<std::int64_t>(b1) - 256 : b1;
-        std::int64_t t = (f - headr) + 2 + d;
-        if (sendmode == 0) t |= 0x8000;
-        row_text(27, y, "$");
-        write_hex(28, y, static_cast<std::uint32_t>(t & 0xFFFF), 4);
-        break;
-    }
-    case 4:
-        // The displacement as stored; no target is computed for the long branch.
-        row_text(27, y, "$");
-        write_hex(28, y, word(), 4);
-        break;
-    case 7: row_text(27, y, "D,$"); write_hex(30, y, b1, 2); break;
-    case 8: row_text(27, y, "D,$"); write_hex(30, y, b1, 2); row_text(32, y, ",X"); break;
-    case 9: row_text(27, y, "D,$"); write_hex(30, y, b1, 2); row_text(32, y, ",Y"); break;
-    case 10: row_text(27, y, "(D,$"); write_hex(31, y, b1, 2); row_text(33, y, ")"); break;
-    case 11: row_text(27, y, "(D,$"); write_hex(31, y, b1, 2); row_text(33, y, ",X)"); break;
-    case 12: row_text(27, y, "(D,$"); write_hex(31, y, b1, 2); row_text(33, y, "),Y"); break;
-    case 13: row_text(27, y, "[D,$"); write_hex(31, y, b1, 2); row_text(33, y, "]"); break;
-    case 14: row_text(27, y, "[D,$"); write_hex(31, y, b1, 2); row_text(33, y, "],Y"); break;
-    case 15: row_text(27, y, "$"); write_hex(28, y, word(), 4); break;
-    case 16: row_text(27, y, "$"); write_hex(28, y, word(), 4); row_text(32, y, ",X"); break;
-    case 17: row_text(27, y, "$"); write_hex(28, y, word(), 4); row_text(32, y, ",Y"); break;
-    case 18: row_text(27, y, "$"); write_hex(28, y, longword(), 6); break;
-    case 19: row_text(27, y, "$"); write_hex(28, y, longword(), 6); row_text(34, y, ",X"); break;
-    case 20: row_text(27, y, "S,$"); write_hex(30, y, b1, 2); break;
-    case 21: row_text(27, y, "(S,$"); write_hex(31, y, b1, 2); row_text(33, y, "),Y"); break;
-    case 22: row_text(27, y, "($"); write_hex(29, y, word(), 4); row_text(33, y, ")"); break;
-    case 23: row_text(27, y, "($"); write_hex(29, y, word(), 4); row_text(33, y, ",X)"); break;
-    case 24:
-        // MVN/MVP store the destination bank first; assemblers write the source bank first.
-        row_text(27, y, "$");
-        write_hex(28, y, p[2], 2);
-        row_text(30, y, ",$");
-        write_hex(32, y, b1, 2);
-        break;
-    default: break;   // 0 (WDM), 5 implied and 6 stack show no operand
-    }
-}
-
 }  // namespace
 
 void asmpage()
@@ -169,23 +101,22 @@ void asmpage()
         write_hex(12, r, address >> 16, 2);
         row_text(14, r, ":");
         write_hex(15, r, address & 0xFFFF, 4);
-        if (!in_image(f, 1)) {
-            // Past the end there is no opcode to decode: each further row is one byte on.
-            asmoff += 1;
-            continue;
-        }
-        const std::uint8_t b = fbuffer[static_cast<std::size_t>(f)];
-        if (!in_image(f, op_length(b, p_m, p_x))) {
-            // The operand would run past the end of the image: the row keeps its place only.
-            asmoff += op_length(b, p_m, p_x);
-            continue;
-        }
-        row_text(22, r, op_code[b].op_name);
-        operand(r, f, b);
-        asmoff += op_code[b].op_size;
+        // Past the end of the image a row keeps its place only: one byte on where there is no
+        // opcode, the instruction's length where its operand would run past the end.
+        const decoded d = decode(f, p_m, p_x);
+        asmoff += d.length;
+        if (!d.complete) continue;
+        row_text(22, r, d.mnemonic);
+        row_text(27, r, d.operand);
     }
 
     move_phantom(1, 2, 2);
     show_window(win_listing);
     asmoff = 0;
+}
+
+void resync()
+{
+    resync_table();
+    asmpage();
 }

@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "disasm/listing.h"
-#include "rom/rom.h"
+#include "core/image.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "screen/bars.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
-
-// The image record that rom/ owns in the program; the engine reads nothing else of it.
-std::vector<std::uint8_t> fbuffer;
-std::int32_t flen = 0, headr = 0, base = 0, sendmode = 0;
 
 namespace {
 

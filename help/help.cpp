@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "disasm/opcodes.h"
+#include "core/opcodes.h"
 #include "platform/platform.h"
 #include "screen/bars.h"
 #include "screen/kblib.h"

@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/image.h"
+#include "core/layout.h"
 #include "platform/platform.h"
-#include "rom/opinion.h"
 #include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/dialog.h"

@@ -1,26 +1,14 @@
-// The loaded image: reading a file whole and deciding the copier header and the mapping.
-#include <cstdio>
+// Loading: a file of the directory read whole into the image.
 #include <string>
 
+#include "core/image.h"
 #include "platform/platform.h"
-#include "rom/opinion.h"
 #include "rom/rom.h"
 
-std::vector<std::uint8_t> fbuffer;
-bool image_loaded = false;
-std::int32_t flen = 0;
-std::int32_t headr = 0;
-std::int32_t base = 0;
-std::int32_t sendmode = 0;
 char title[25];
 ffblk curf;
 
 namespace {
-
-constexpr std::int32_t copier_header = 512;
-constexpr std::int32_t lorom_copier = 33216;   // 0x81C0: 0x7FC0 behind a copier header
-constexpr std::int32_t hirom_copier = 65984;   // 0x101C0: 0xFFC0 behind a copier header
-constexpr std::int32_t hirom_side = 40000;     // between the LoROM and the HiROM positions
 
 [[noreturn]] void cannot_open(const char* name)
 {
@@ -34,21 +22,17 @@ constexpr std::int32_t hirom_side = 40000;     // between the LoROM and the HiRO
 
 }  // namespace
 
-std::uint8_t rom_byte(std::int64_t n)
-{
-    if (n < 0 || n >= static_cast<std::int64_t>(fbuffer.size())) return 0;
-    return fbuffer[static_cast<std::size_t>(n)];
-}
-
 void load_rom(const ffblk& entry)
 {
+    // The old image is gone from here on, whatever happens next.
     fbuffer.clear();
     fbuffer.shrink_to_fit();
     flen = 0;
     f = entry;
     curf = f;
 
-    switch (plat::read_file(f.ff_name, fbuffer)) {
+    std::vector<std::uint8_t> bytes;
+    switch (plat::read_file(f.ff_name, bytes)) {
     case plat::read_status::ok:
         break;
     case plat::read_status::cannot_open:
@@ -58,38 +42,5 @@ void load_rom(const ffblk& entry)
     case plat::read_status::no_memory:
         no_memory(f.ff_fsize);
     }
-    flen = static_cast<std::int32_t>(fbuffer.size());
-    image_loaded = true;
-    detect_mapping();
-    form_opinion();
-}
-
-void detect_mapping()
-{
-    headr = copier_header;
-    base = 0;
-    sendmode = 0;
-
-    if (flen > 65535) {
-        const bool ff_pair = rom_byte(60512) == 0xFF && rom_byte(60513) == 0xFF;
-        const bool hirom = !ff_pair && rom_byte(513) != rom_byte(33281) &&
-                           rom_byte(523) != rom_byte(33291);
-        base = hirom ? hirom_copier : lorom_copier;
-    } else if (flen >= 32768) {
-        base = lorom_copier;
-    }
-
-    if (base == hirom_copier && (rom_byte(base + 0x15) > 0x31 || rom_byte(base + 0x17) > 0x12))
-        base = lorom_copier;
-
-    // A copier header is 512 bytes of which these three are always zero.
-    if (flen > 32768 && (rom_byte(115) != 0 || rom_byte(133) != 0 || rom_byte(151) != 0)) {
-        headr = 0;
-        base -= copier_header;
-    }
-
-    if (base > hirom_side && (rom_byte(base + 0x18) > 0x12 || rom_byte(base + 0x17) > 0x0E))
-        base -= 0x8000;
-
-    sendmode = base > hirom_side ? 1 : 0;
+    install_image(std::move(bytes));
 }

@@ -1,5 +1,5 @@
-// ROM files: the directory table, the one loaded image with its copier-header and mapping
-// decision, the header panel and the file menu.
+// ROM files: the directory table, loading a file into the image, the header panel and the file
+// menu. The image itself and its layout belong to core/.
 #pragma once
 
 #include <cstdint>
@@ -38,25 +38,14 @@ std::int32_t dir_count();
 // next row as w_writeln would.
 void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells);
 
-// ==== image.cpp: the loaded image ====
-extern std::vector<std::uint8_t> fbuffer;   // the whole file, copier header included
-extern bool image_loaded;                   // false until the first load (a null image)
-extern std::int32_t flen;                   // length of the image in bytes
-extern std::int32_t headr;                  // 0 or 512: bytes of copier header before the ROM
-extern std::int32_t base;                   // file offset of the internal header, or 0
-extern std::int32_t sendmode;               // 0 LoROM, 1 HiROM
+// ==== image.cpp: loading ====
 extern char title[25];                      // cartridge name from the internal header
 extern ffblk curf;                          // the loaded file's entry
 
-// The byte at file offset `n`, or 0 for an offset outside the image: a header position past
-// the end of a short image reads as zeros.
-std::uint8_t rom_byte(std::int64_t n);
-
-// Reads the file whole. Ends the program with "Couldn't open file NAME" when it cannot be
-// opened or delivers fewer bytes than its length, and with the "Not enough memory" message
-// when there is no memory for it or it has 2 GiB or more.
+// Reads the file whole and makes it the image (core/image.h). Ends the program with "Couldn't
+// open file NAME" when it cannot be opened or delivers fewer bytes than its length, and with
+// the "Not enough memory" message when there is no memory for it or it has 2 GiB or more.
 void load_rom(const ffblk& entry);
-void detect_mapping();
 
 // ==== rominfo.cpp: the information panel ====
 void show_rom_info();

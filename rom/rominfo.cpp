@@ -1,8 +1,9 @@
 // The information panel: what the cartridge's internal header says, in words.
 #include <string>
 
+#include "core/image.h"
+#include "core/layout.h"
 #include "platform/platform.h"
-#include "rom/opinion.h"
 #include "rom/rom.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
@@ -52,19 +53,19 @@ void show_rom_info()
     title[0] = '\0';
 
     if (flen > 32767) {
-        for (int i = 0; i < 21; ++i) title[i] = static_cast<char>(rom_byte(base + i));
-        title[21] = '\0';
+        for (int i = 0; i < hdr_name_length; ++i) title[i] = static_cast<char>(header_byte(hdr_name + i));
+        title[hdr_name_length] = '\0';
         value(2, title);
 
-        const std::uint8_t t = rom_byte(base + 0x16);
+        const std::uint8_t t = header_byte(hdr_rom_type);
         value(3, romtype[t <= 5 ? t : t == 0xF6 ? 6 : 7]);
         value(4, sendmode == 1 ? "HiROM " : "LoROM ");
-        const std::uint8_t s = rom_byte(base + 0x18);
+        const std::uint8_t s = header_byte(hdr_sram_size);
         value(5, sramsize[s <= 3 ? s : 4]);
-        const std::uint8_t r = rom_byte(base + 0x17);
+        const std::uint8_t r = header_byte(hdr_rom_size);
         value(6, romsize[r >= 8 && r <= 12 ? r - 8 : 5]);
         value(7, "1.");
-        w_writedec(value_x + 2, 7, value_attr, win_rominfo, rom_byte(base + 0x1B));
+        w_writedec(value_x + 2, 7, value_attr, win_rominfo, header_byte(hdr_version));
     }
     value(9, curf.ff_name);
     show_second_opinion();

@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "disasm/listing.h"
+#include "core/image.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "platform/platform.h"
-#include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
@@ -120,9 +121,7 @@ void digit_keys_pass(void (*write)(std::uint8_t))
 // Only the bytes of the copy that lie inside the image reach it.
 void commit(std::int32_t target)
 {
-    const int n = std::clamp(flen - target, 0, pane_bytes);
-    if (target >= 0)
-        std::copy(f_r, f_r + n, fbuffer.begin() + target);
+    if (target >= 0) store_bytes(target, f_r, pane_bytes);
     globalchanged = 1;
 }
 

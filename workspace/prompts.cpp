@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "disasm/listing.h"
+#include "core/image.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "platform/platform.h"
-#include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"

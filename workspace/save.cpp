@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/image.h"
 #include "platform/platform.h"
 #include "rom/rom.h"
 #include "screen/bars.h"

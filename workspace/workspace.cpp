@@ -1,8 +1,9 @@
 #include "workspace/workspace.h"
 
-#include "disasm/listing.h"
+#include "core/image.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "platform/platform.h"
-#include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
@@ -18,10 +19,6 @@ constexpr int step_pause_ms = 60;       // listing moves: a held arrow repeats a
 constexpr int command_pause_ms = 200;   // every other command
 constexpr int slide_pause_ms = 7;
 constexpr int wipe_pause_ms = 9;
-
-// Offsets of the two start vectors in the internal header: $FFFC reset, $FFEA NMI.
-constexpr int reset_vector = 0x3C;
-constexpr int nmi_vector = 0x2A;
 
 std::uint16_t read_vector(int at)
 {
@@ -199,7 +196,7 @@ void command_loop()
             plat::pause(command_pause_ms);
         }
         if (kblib_map[key_n]) {
-            wrd = read_vector(nmi_vector);
+            wrd = read_vector(hdr_nmi);
             asmbase = vector_target(wrd);
             oldbase = asmbase;
             rebuild();
@@ -259,7 +256,7 @@ void disassemble()
     }
 
     create_phantom(1, 2, 0x1F, 40, 2, win_listing);
-    wrd = read_vector(reset_vector);
+    wrd = read_vector(hdr_reset);
     dat_base = headr;
     asmbase = vector_target(wrd);
     oldbase = zerobase = asmbase;

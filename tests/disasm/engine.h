@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "disasm/listing.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "platform/virtual.h"
+#include "core/image.h"
 #include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/layouts.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "disasm/opcodes.h"
+#include "core/opcodes.h"
 
 namespace {
 

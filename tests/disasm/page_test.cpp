@@ -3,7 +3,7 @@
 #include <random>
 
 #include "engine.h"
-#include "disasm/opcodes.h"
+#include "core/opcodes.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include <functional>
 
-#include "rom/opinion.h"
+#include "core/layout.h"
+#include "core/image.h"
 #include "rom/rom.h"
 #include "tools/romgen.h"
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "core/image.h"
 #include "rom/rom.h"
 #include "screen/layouts.h"
 #include "screen/window.h"

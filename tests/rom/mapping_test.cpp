@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/image.h"
+#include "core/layout.h"
 #include "rom/rom.h"
 #include "tools/romgen.h"
 

@@ -1,8 +1,10 @@
 // The code and data edit modes, their cursor, and the save-changes dialog.
 #include <gtest/gtest.h>
 
-#include "disasm/listing.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "fixture.h"
+#include "core/image.h"
 #include "rom/rom.h"
 #include "workspace/workspace.h"
 

@@ -1,7 +1,8 @@
 // Opening the workspace, its refusals, the listing keys, the key strips and closing.
 #include <gtest/gtest.h>
 
-#include "disasm/listing.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "fixture.h"
 
 using namespace ws;

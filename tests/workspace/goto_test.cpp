@@ -1,7 +1,8 @@
 // The position prompt: Ctrl+G to a file offset, Ctrl+O to a console address.
 #include <gtest/gtest.h>
 
-#include "disasm/listing.h"
+#include "core/listing.h"
+#include "disasm/page.h"
 #include "fixture.h"
 #include "workspace/workspace.h"
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "fixture.h"
+#include "core/image.h"
 #include "rom/rom.h"
 #include "workspace/workspace.h"
 

@@ -1,8 +1,8 @@
-#include "rom/opinion.h"
-
+// The second opinion on the layout: each of the four layouts scored on what its header says.
 #include <algorithm>
 
-#include "rom/rom.h"
+#include "core/image.h"
+#include "core/layout.h"
 
 std::array<layout_score, 4> opinion;
 int opinion_turn = 0;
@@ -15,24 +15,6 @@ rom_layout loaded_layout{0, 0};
 constexpr rom_layout all_layouts[4] = {{0, 0}, {512, 0}, {0, 1}, {512, 1}};
 
 std::uint16_t word_at(std::int64_t n) { return static_cast<std::uint16_t>(rom_byte(n) | rom_byte(n + 1) << 8); }
-
-// The checksum as cartridges store it: the byte sum of the ROM proper modulo 0x10000, where a
-// size that is not a power of two counts as its largest power of two followed by the rest
-// repeated up to the next one.
-std::uint16_t rom_checksum(std::int64_t headr)
-{
-    const std::int64_t n = flen - headr;
-    if (n <= 0) return 0;
-    const std::uint8_t* rom = fbuffer.data() + headr;
-    std::int64_t p = 1;
-    while (p * 2 <= n) p *= 2;
-    std::uint32_t sum = 0;
-    for (std::int64_t i = 0; i < p; ++i) sum += rom[i];
-    const std::int64_t rest = n - p;
-    if (rest > 0)
-        for (std::int64_t i = 0; i < p; ++i) sum += rom[p + i % rest];
-    return static_cast<std::uint16_t>(sum);
-}
 
 bool fits_map_mode(std::uint8_t mode, std::int32_t sendmode)
 {
@@ -70,13 +52,13 @@ int score(const rom_layout& l, std::uint16_t sum_no_header, std::uint16_t sum_he
     // A copier header makes the length 512 more than a multiple of 32 KiB.
     const bool odd_length = flen % 0x8000 == 512;
     if ((l.headr == 512) == odd_length) s += 4;
-    const std::uint16_t complement = word_at(b + 0x1C), checksum = word_at(b + 0x1E);
+    const std::uint16_t complement = word_at(b + hdr_complement), checksum = word_at(b + hdr_checksum);
     if (static_cast<std::uint16_t>(complement + checksum) == 0xFFFF) {
         s += 4;
         if (checksum == (l.headr ? sum_header : sum_no_header)) s += 2;
     }
-    if (fits_map_mode(rom_byte(b + 0x15), l.sendmode)) s += 3;
-    const std::uint16_t reset = word_at(b + 0x3C);
+    if (fits_map_mode(rom_byte(b + hdr_map_mode), l.sendmode)) s += 3;
+    const std::uint16_t reset = word_at(b + hdr_reset);
     if (reset >= 0x8000) {
         s += 2;
         const std::int64_t target = l.headr + (l.sendmode ? reset : reset - 0x8000);
@@ -86,11 +68,11 @@ int score(const rom_layout& l, std::uint16_t sum_no_header, std::uint16_t sum_he
         s -= 4;
     }
     int printable = 0;
-    for (int i = 0; i < 21; ++i) {
-        const std::uint8_t c = rom_byte(b + i);
+    for (int i = 0; i < hdr_name_length; ++i) {
+        const std::uint8_t c = rom_byte(b + hdr_name + i);
         if (c >= 0x20 && c < 0x7F) ++printable;
     }
-    if (printable == 21) s += 2;
+    if (printable == hdr_name_length) s += 2;
     else if (printable >= 16) s += 1;
     return s;
 }
@@ -105,21 +87,6 @@ std::array<layout_score, 4> rank_layouts()
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const layout_score& a, const layout_score& b) { return a.score > b.score; });
     return ranked;
-}
-
-rom_layout current_layout() { return {headr, sendmode}; }
-
-void use_layout(const rom_layout& l)
-{
-    headr = l.headr;
-    sendmode = l.sendmode;
-    base = l.base();
-}
-
-const char* layout_name(const rom_layout& l)
-{
-    if (l.sendmode) return l.headr ? "HiROM, copier header" : "HiROM, no header";
-    return l.headr ? "LoROM, copier header" : "LoROM, no header";
 }
 
 void form_opinion()

@@ -1,9 +1,8 @@
 // The listing state and the arithmetic between file offsets and console addresses.
-#include "disasm/listing.h"
-
 #include <algorithm>
 
-#include "rom/rom.h"
+#include "core/image.h"
+#include "core/listing.h"
 
 std::int32_t oldbase = 0;
 std::int32_t asmbase = 0;
@@ -15,16 +14,6 @@ std::int32_t p_m = 0;
 std::int32_t p_x = 0;
 std::uint8_t hibank = 0;
 std::uint8_t cwindow = 0;
-
-std::int64_t image_end()
-{
-    return std::clamp<std::int64_t>(flen, 0, static_cast<std::int64_t>(fbuffer.size()));
-}
-
-bool in_image(std::int64_t first, int count)
-{
-    return first >= 0 && first + count <= image_end();
-}
 
 std::uint32_t console_address(std::int64_t file_offset)
 {

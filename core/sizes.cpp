@@ -2,9 +2,9 @@
 // that the listing can step backwards through code that cannot be decoded backwards.
 #include <array>
 
-#include "disasm/listing.h"
-#include "disasm/opcodes.h"
-#include "rom/rom.h"
+#include "core/image.h"
+#include "core/listing.h"
+#include "core/opcodes.h"
 
 std::uint8_t opsize[65536];
 std::int32_t opsize_count = 0;
@@ -42,7 +42,7 @@ void buildtable()
     n_dis = 0;
 }
 
-void resync()
+void resync_table()
 {
     const std::int32_t target = asmbase;
     buildtable();
@@ -50,5 +50,4 @@ void resync()
         asmbase += opsize[n_dis];
         ++n_dis;
     }
-    asmpage();
 }

@@ -1,5 +1,6 @@
 // The 65C816 instruction set as data: mnemonic, addressing-mode type and base size of every
-// opcode byte, and the display names of the 25 addressing-mode types.
+// opcode byte; for each addressing-mode type its display name, the form of its operand in the
+// listing and in ca65 source; and the length rule under the register widths.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,42 @@
 
 struct opcodes {
     char op_name[5];        // mnemonic, three characters ("N/A" for 0x42)
-    std::uint8_t op_type;   // addressing-mode type, index into op_addr
+    std::uint8_t op_type;   // addressing-mode type, index into op_addr and operand_forms
     std::uint8_t op_size;   // length in bytes with 8-bit accumulator and index registers
 };
 
 struct adressing_modes {
     char a_name[50];   // notation left-justified in 9 characters, then the mode's name
+};
+
+// The addressing-mode types by name; the numbers are the op_type values of the table.
+enum mode : std::uint8_t {
+    mode_undefined = 0,          // 42 (WDM): a signature byte follows
+    mode_immediate = 1,          // #
+    mode_accumulator = 2,        // A
+    mode_relative = 3,           // r
+    mode_relative_long = 4,      // rl
+    mode_implied = 5,            // i
+    mode_stack = 6,              // s: the operand, if any, belongs to the opcode
+    mode_direct = 7,             // d
+    mode_direct_x = 8,           // d,x
+    mode_direct_y = 9,           // d,y
+    mode_direct_indirect = 10,   // (d)
+    mode_direct_x_indirect = 11, // (d,x)
+    mode_direct_indirect_y = 12, // (d),y
+    mode_direct_long = 13,       // [d]
+    mode_direct_long_y = 14,     // [d],y
+    mode_absolute = 15,          // a
+    mode_absolute_x = 16,        // a,x
+    mode_absolute_y = 17,        // a,y
+    mode_long = 18,              // al
+    mode_long_x = 19,            // al,x
+    mode_stack_relative = 20,    // d,s
+    mode_stack_indirect_y = 21,  // (d,s),y
+    mode_absolute_indirect = 22, // (a)
+    mode_absolute_x_indirect = 23, // (a,x)
+    mode_block_move = 24,        // xya
+    mode_count = 25,
 };
 
 // Sixteen opcodes to a row pair: row = high nibble of the opcode byte.
@@ -51,7 +82,7 @@ inline constexpr opcodes op_code[256] = {
              {"SED", 5, 1}, {"SBC", 17, 3}, {"PLX", 6, 1}, {"XCE", 5, 1}, {"JSR", 23, 3}, {"SBC", 16, 3}, {"INC", 16, 3}, {"SBC", 19, 4},
 };
 
-inline constexpr adressing_modes op_addr[25] = {
+inline constexpr adressing_modes op_addr[mode_count] = {
     {"NULL(not defined) "},
     {"#        Immediate "},
     {"A        Accumulator "},
@@ -79,6 +110,71 @@ inline constexpr adressing_modes op_addr[25] = {
     {"xya      Block move "},
 };
 
+// What the digits of an operand show.
+enum class operand_kind : std::uint8_t {
+    none,          // no operand text
+    byte,          // the byte after the opcode, 2 digits
+    word,          // the 16-bit operand, 4 digits
+    longword,      // the 24-bit operand, 6 digits
+    immediate,     // 2 digits, or 4 when the register width widens it
+    branch,        // the low 16 bits of a short branch's target, 4 digits
+    displacement,  // a long branch's displacement as stored, 4 digits
+    banks,         // a block move's two banks, source first: 2 digits, ",$", 2 digits
+};
+
+// The operand of each addressing-mode type in the listing: the prefix is written from column
+// 27, the digits follow it at once and the suffix follows the digits, so every piece stands in
+// the column of the listing's layout (D,$ at 27-29 and the byte at 30-31, and so on). `before`
+// and `after` are the same operand in ca65 source, whose size prefixes (z: a: f:) make the
+// assembler pick exactly this mode.
+struct operand_form {
+    const char* prefix;
+    operand_kind kind;
+    const char* suffix;
+    const char* before;
+    const char* after;
+};
+
+inline constexpr operand_form operand_forms[mode_count] = {
+    /* 0 undefined        */ {"", operand_kind::none, "", "", ""},
+    /* 1 immediate        */ {"#$", operand_kind::immediate, "", "#", ""},
+    /* 2 accumulator      */ {"A", operand_kind::none, "", "a", ""},
+    /* 3 relative         */ {"$", operand_kind::branch, "", "", ""},
+    /* 4 relative long    */ {"$", operand_kind::displacement, "", "", ""},
+    /* 5 implied          */ {"", operand_kind::none, "", "", ""},
+    /* 6 stack            */ {"", operand_kind::none, "", "", ""},
+    /* 7 d                */ {"D,$", operand_kind::byte, "", "z:", ""},
+    /* 8 d,x              */ {"D,$", operand_kind::byte, ",X", "z:", ",x"},
+    /* 9 d,y              */ {"D,$", operand_kind::byte, ",Y", "z:", ",y"},
+    /* 10 (d)             */ {"(D,$", operand_kind::byte, ")", "(", ")"},
+    /* 11 (d,x)           */ {"(D,$", operand_kind::byte, ",X)", "(", ",x)"},
+    /* 12 (d),y           */ {"(D,$", operand_kind::byte, "),Y", "(", "),y"},
+    /* 13 [d]             */ {"[D,$", operand_kind::byte, "]", "[", "]"},
+    /* 14 [d],y           */ {"[D,$", operand_kind::byte, "],Y", "[", "],y"},
+    /* 15 a               */ {"$", operand_kind::word, "", "a:", ""},
+    /* 16 a,x             */ {"$", operand_kind::word, ",X", "a:", ",x"},
+    /* 17 a,y             */ {"$", operand_kind::word, ",Y", "a:", ",y"},
+    /* 18 al              */ {"$", operand_kind::longword, "", "f:", ""},
+    /* 19 al,x            */ {"$", operand_kind::longword, ",X", "f:", ",x"},
+    /* 20 d,s             */ {"S,$", operand_kind::byte, "", "", ",s"},
+    /* 21 (d,s),y         */ {"(S,$", operand_kind::byte, "),Y", "(", ",s),y"},
+    /* 22 (a)             */ {"($", operand_kind::word, ")", "(", ")"},
+    /* 23 (a,x)           */ {"($", operand_kind::word, ",X)", "(", ",x)"},
+    /* 24 block move      */ {"$", operand_kind::banks, "", "", ""},
+};
+
+// Hex digits of an operand kind (the immediate's narrow form; banks count their first pair).
+constexpr int operand_digits(operand_kind k)
+{
+    switch (k) {
+    case operand_kind::byte: case operand_kind::immediate: case operand_kind::banks: return 2;
+    case operand_kind::word: case operand_kind::branch: case operand_kind::displacement: return 4;
+    case operand_kind::longword: return 6;
+    case operand_kind::none: break;
+    }
+    return 0;
+}
+
 // The immediates whose operand follows the accumulator width (09 ORA ... E9 SBC) and those
 // that follow the index width (A0 LDY, A2 LDX, C0 CPY, E0 CPX). BRK, REP and SEP never widen.
 constexpr bool is_acc_immediate(std::uint8_t op)
@@ -95,7 +191,7 @@ constexpr bool is_index_immediate(std::uint8_t op)
 constexpr int op_length(std::uint8_t op, int m, int x)
 {
     const opcodes& e = op_code[op];
-    if (e.op_type == 1 && ((is_acc_immediate(op) && m == 1) || (is_index_immediate(op) && x == 1)))
+    if (e.op_type == mode_immediate && ((is_acc_immediate(op) && m == 1) || (is_index_immediate(op) && x == 1)))
         return e.op_size + 1;
     return e.op_size;
 }
@@ -107,3 +203,20 @@ static_assert(op_code[0x62].op_size == 3 && op_code[0xF4].op_size == 3 && op_cod
 static_assert(op_code[0xDA].op_size == 1 && op_code[0xFA].op_size == 1 && op_code[0xB6].op_type == 9);
 static_assert(op_length(0xA9, 1, 0) == 3 && op_length(0xA9, 0, 1) == 2 && op_length(0xA2, 0, 1) == 3);
 static_assert(op_length(0xC2, 1, 1) == 2 && op_length(0xE2, 1, 1) == 2 && op_length(0x00, 1, 1) == 2);
+
+// The operand bytes that a mode's digits read are the bytes its base size covers. Types 0 and 6
+// show no operand though their opcodes carry one or two bytes.
+constexpr bool forms_fit_sizes()
+{
+    for (const opcodes& o : op_code) {
+        if (o.op_type == mode_undefined || o.op_type == mode_stack) continue;
+        const operand_kind k = operand_forms[o.op_type].kind;
+        int bytes = 1;
+        if (k == operand_kind::none) bytes = 0;
+        else if (k == operand_kind::word || k == operand_kind::displacement || k == operand_kind::banks) bytes = 2;
+        else if (k == operand_kind::longword) bytes = 3;
+        if (1 + bytes != o.op_size) return false;
+    }
+    return true;
+}
+static_assert(forms_fit_sizes());

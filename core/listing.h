@@ -1,5 +1,5 @@
 // The listing state, the mapping between file offsets and console addresses, the
-// instruction-size table and the listing page. Reads no keys and writes no files.
+// instruction-size table and the decoder of one instruction. Reads no keys, draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +24,6 @@ std::int64_t reverse_map(std::uint32_t address);
 // image is too small for that range (flen - 24 < headr) the lower bound wins: headr.
 std::int32_t vector_target(std::uint16_t v);
 
-// Number of bytes of fbuffer that the engine may read: flen, but never more than the buffer.
-std::int64_t image_end();
-// True when file offsets first .. first + count - 1 all lie inside the image.
-bool in_image(std::int64_t first, int count);
-
 // ==== sizes.cpp: the instruction-size table ====
 constexpr int opsize_filled = 8192;
 extern std::uint8_t opsize[65536];
@@ -36,11 +31,26 @@ extern std::int32_t opsize_count;   // entries filled by the last buildtable, 0.
 
 // Fills opsize from oldbase under p_m and p_x; asmbase = oldbase, n_dis = 0 afterwards.
 void buildtable();
-// Rebuilds and moves the top row to the first instruction boundary at or after the old one,
-// then draws the page. The walk reads filled entries only: when the old top row lies beyond
-// them, the top row stops at the last filled instruction (n_dis = opsize_count - 1).
-void resync();
+// Rebuilds and moves the top row to the first instruction boundary at or after the old one.
+// The walk reads filled entries only: when the old top row lies beyond them, the top row stops
+// at the last filled instruction (n_dis = opsize_count - 1). Draws nothing (see resync).
+void resync_table();
 
-// ==== page.cpp: the listing page ====
-// Draws the listing (window 0), the hex panes and the status panel (window 1).
-void asmpage();
+// ==== decode.cpp: one instruction as the listing shows it ====
+struct decoded {
+    std::int64_t at = 0;          // file offset of the opcode byte
+    std::uint8_t opcode = 0;
+    const char* mnemonic = "";    // op_name, or "" when the opcode byte lies outside the image
+    int length = 1;               // bytes under the widths used: base size, +1 when widened
+    bool wide = false;            // a 16-bit immediate under p_m or p_x
+    bool complete = false;        // every byte of the instruction lies in the image
+    char operand[12] = {};        // the operand text as shown from column 27, "" for none
+    std::uint32_t value = 0;      // the operand as stored: byte, word or 24-bit value
+    bool has_target = false;      // a branch or a direct jump whose destination is known
+    std::uint32_t target = 0;     // that destination as a console address (24 bits)
+};
+
+// Decodes the instruction at file offset `at` under the widths `m` and `x` (0 8-bit, 1 16-bit).
+// Reads only bytes inside the image; an instruction that runs past its end is not complete and
+// has no operand text.
+decoded decode(std::int64_t at, int m, int x);

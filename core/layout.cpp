@@ -1,0 +1,104 @@
+// The loader's rule for the layout of an image, and the layouts as values.
+#include "core/layout.h"
+
+#include "core/image.h"
+
+namespace {
+
+constexpr std::int32_t copier_header = 512;
+constexpr std::int32_t lorom_header = 0x7FC0;                    // bank 0 $FFC0 in LoROM
+constexpr std::int32_t hirom_header = 0xFFC0;                    // bank 0 $FFC0 in HiROM
+constexpr std::int32_t lorom_copier = lorom_header + copier_header;   // 33216
+constexpr std::int32_t hirom_copier = hirom_header + copier_header;   // 65984
+// Any value between the two LoROM positions (0x7FC0, 0x81C0) and the two HiROM ones (0xFFC0,
+// 0x101C0): which side base ends on decides the mapping.
+constexpr std::int32_t hirom_side = 40000;
+
+// Why the probes work. Every probe is a file offset that assumes a copier header, so ROM offset
+// r is file offset r + 512:
+// - HiROM puts bank 0's code, vectors and header in the first 64 KiB, so ROM offset 0xEA60
+//   (file 0xEC60/0xEC61) holds code near the header; in LoROM it lies in the second 32 KiB bank,
+//   which small and padded images leave erased to 0xFF. A 0xFF pair there says LoROM.
+// - LoROM banks 0 and 1 both start at $8000 and commonly open with the same kind of bytes (a
+//   mirrored or padded image repeats them exactly); in HiROM ROM offsets 1 and 0x8001 (file 513
+//   and 33281), 11 and 0x800B (523 and 33291) are unrelated places of one bank. Two differing
+//   pairs say HiROM.
+// - Header bytes far above what any cartridge holds (a map mode above 0x31, a ROM size above
+//   0x12 or 0x0E, an SRAM size above 0x12) at the HiROM position mean that no header lies there,
+//   and the reading falls back to LoROM.
+// - A copier's 512-byte header is zero after its first few bytes; bytes 0x73, 0x85 and 0x97 of
+//   a headerless image are bank 0 code or data and are seldom all zero.
+// It is a rule of thumb and wrong on many real files; the second opinion ranks the layouts on
+// more evidence.
+constexpr std::int32_t erased_pair = 0xEC60;          // 60512 and 60513
+constexpr std::int32_t bank_start_a = 0x201;          // 513, against 513 + 0x8000
+constexpr std::int32_t bank_start_b = 0x20B;          // 523, against 523 + 0x8000
+constexpr std::int32_t next_lorom_bank = 0x8000;
+constexpr std::uint8_t max_map_mode = 0x31;
+constexpr std::uint8_t max_rom_size_probe = 0x12;
+constexpr std::uint8_t max_rom_size = 0x0E;
+constexpr std::uint8_t max_sram_size = 0x12;
+constexpr std::int32_t copier_zeros[3] = {0x73, 0x85, 0x97};   // 115, 133, 151
+
+}  // namespace
+
+void detect_mapping()
+{
+    headr = copier_header;
+    base = 0;
+    sendmode = 0;
+
+    if (flen > 65535) {
+        const bool erased = rom_byte(erased_pair) == 0xFF && rom_byte(erased_pair + 1) == 0xFF;
+        const bool hirom = !erased && rom_byte(bank_start_a) != rom_byte(bank_start_a + next_lorom_bank) &&
+                           rom_byte(bank_start_b) != rom_byte(bank_start_b + next_lorom_bank);
+        base = hirom ? hirom_copier : lorom_copier;
+    } else if (flen >= 32768) {
+        base = lorom_copier;
+    }
+
+    if (base == hirom_copier &&
+        (rom_byte(base + hdr_map_mode) > max_map_mode || rom_byte(base + hdr_rom_size) > max_rom_size_probe))
+        base = lorom_copier;
+
+    if (flen > 32768 && (rom_byte(copier_zeros[0]) != 0 || rom_byte(copier_zeros[1]) != 0 ||
+                         rom_byte(copier_zeros[2]) != 0)) {
+        headr = 0;
+        base -= copier_header;
+    }
+
+    if (base > hirom_side && (rom_byte(base + hdr_sram_size) > max_sram_size || rom_byte(base + hdr_rom_size) > max_rom_size))
+        base -= next_lorom_bank;
+
+    sendmode = base > hirom_side ? 1 : 0;
+}
+
+rom_layout current_layout() { return {headr, sendmode}; }
+
+void use_layout(const rom_layout& l)
+{
+    headr = l.headr;
+    sendmode = l.sendmode;
+    base = l.base();
+}
+
+const char* layout_name(const rom_layout& l)
+{
+    if (l.sendmode) return l.headr ? "HiROM, copier header" : "HiROM, no header";
+    return l.headr ? "LoROM, copier header" : "LoROM, no header";
+}
+
+std::uint16_t rom_checksum(std::int64_t header)
+{
+    const std::int64_t n = image_end() - header;
+    if (n <= 0) return 0;
+    const std::uint8_t* rom = fbuffer.data() + header;
+    std::int64_t p = 1;
+    while (p * 2 <= n) p *= 2;
+    std::uint32_t sum = 0;
+    for (std::int64_t i = 0; i < p; ++i) sum += rom[i];
+    const std::int64_t rest = n - p;
+    if (rest > 0)
+        for (std::int64_t i = 0; i < p; ++i) sum += rom[p + i % rest];
+    return static_cast<std::uint16_t>(sum);
+}

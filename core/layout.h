@@ -1,0 +1,54 @@
+// How the image is laid out: whether a 512-byte copier header precedes the cartridge data and
+// whether the cartridge is mapped LoROM or HiROM. Two answers: the loader's own rule
+// (detect_mapping), which decides when a file is loaded, and a second opinion that ranks the
+// four layouts from the facts that ROM utilities go by, so that the panel can point out a
+// better one and F3 can switch to it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// ==== layout.cpp: the loader's rule ====
+
+// Sets headr, base and sendmode from fbuffer and flen.
+void detect_mapping();
+
+// One way to read the image: copier header or not, LoROM or HiROM.
+struct rom_layout {
+    std::int32_t headr;      // 0 or 512
+    std::int32_t sendmode;   // 0 LoROM, 1 HiROM
+    std::int32_t base() const { return headr + (sendmode ? 0xFFC0 : 0x7FC0); }
+    bool operator==(const rom_layout&) const = default;
+};
+
+// The layout the image is read with now (headr and sendmode).
+rom_layout current_layout();
+// Reads the image with `l` from now on: sets headr, base and sendmode together.
+void use_layout(const rom_layout& l);
+// Names a layout for the panel: "LoROM, no copier header" and the like.
+const char* layout_name(const rom_layout& l);
+
+// The checksum as cartridges store it, over the ROM proper behind `header` bytes of copier
+// header: the byte sum modulo 0x10000, where a size that is not a power of two counts as its
+// largest power of two followed by the rest repeated up to the next one.
+std::uint16_t rom_checksum(std::int64_t header);
+
+// ==== layout_rank.cpp: the second opinion ====
+
+struct layout_score {
+    rom_layout layout;
+    int score;
+};
+
+// The four layouts of the image in memory, best first (ties keep a fixed order).
+std::array<layout_score, 4> rank_layouts();
+
+// The ranking of the last load, and where F3 stands in its round of the layouts.
+extern std::array<layout_score, 4> opinion;
+extern int opinion_turn;   // F3 presses since the load
+
+// After a load: ranks the layouts and starts the round afresh.
+void form_opinion();
+// F3: the next layout in the round (the best ones that differ from the loaded decision first,
+// the loaded decision last), made current. Nothing for a file of at most 32767 bytes.
+void next_layout();
