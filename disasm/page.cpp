@@ -110,7 +110,7 @@ void asmpage()
         row_text(27, r, d.operand);
     }
 
-    move_phantom(1, 2, 2);
+    move_phantom(1, 2, bar_listing);
     show_window(win_listing);
     asmoff = 0;
 }

@@ -262,17 +262,6 @@ void draw_opcodes()
     }
 }
 
-// Puts back the screen beneath the top `rows` rows of window `win_nr`.
-void restore_top_rows(int win_nr, int rows)
-{
-    const oldwindows& o = old_win[win_nr];
-    for (int r = 0; r < rows && r < o.ysize; ++r)
-        for (int c = 0; c < o.xsize; ++c) {
-            const int i = 2 * (r * o.xsize + c);
-            fast_char((o.x1 + c) & 0xFF, (o.y1 + r) & 0xFF, o.cont[i], o.cont[i + 1]);
-        }
-}
-
 }  // namespace
 
 void display_topic()
@@ -336,16 +325,11 @@ void display_help()
 void help_menu()
 {
     get_window(0, 0, win_helpmenu);
-    // Slides down from above: the top row runs from -24 to 0; rows above the screen are cut.
-    for (int top = -24; top <= 0; ++top) {
-        old_win[win_helpmenu].y1 = static_cast<std::uint8_t>(top);
-        show_window(win_helpmenu);
-        plat::pause(slide_pause_ms);
-    }
+    slide_windows({win_helpmenu}, -24, slide_pause_ms);
 
     c_x = 6;
     c_y = first_item;
-    create_phantom(c_x, c_y, 0x4E, 29, 5, win_helpmenu);
+    create_phantom(c_x, c_y, 0x4E, 29, bar_helpmenu, win_helpmenu);
     show_window(win_helpmenu);
 
     for (;;) {
@@ -353,13 +337,13 @@ void help_menu()
         if (kblib_map[key_esc]) break;
         if (kblib_map[key_down]) {
             if (++c_y > last_item) c_y = first_item;
-            move_phantom(c_x, c_y, 5);
+            move_phantom(c_x, c_y, bar_helpmenu);
             show_window(win_helpmenu);
             plat::pause(menu_pause_ms);
         }
         if (kblib_map[key_up]) {
             if (--c_y < first_item) c_y = last_item;
-            move_phantom(c_x, c_y, 5);
+            move_phantom(c_x, c_y, bar_helpmenu);
             show_window(win_helpmenu);
             plat::pause(menu_pause_ms);
         }
@@ -367,11 +351,7 @@ void help_menu()
         if (kblib_map[key_enter]) display_help();
     }
 
-    destroy_phantom(5);
+    destroy_phantom(bar_helpmenu);
     kblib_map[key_esc] = 0;
-    const int h = win_dow[win_helpmenu].ysize;
-    for (int k = 0; k <= h; ++k) {
-        restore_top_rows(win_helpmenu, k);
-        plat::pause(slide_pause_ms);
-    }
+    wipe_window(win_helpmenu, slide_pause_ms);
 }

@@ -88,7 +88,7 @@ void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells
 void read_dir()
 {
     if (!p_bar_built) build_p_bar();
-    create_window(29, 10, win_readdir);
+    create_window(dialog_x, dialog_y, win_readdir);
 
     const std::vector<plat::dir_entry> found = plat::list_dir(fres_size);
     const auto count = static_cast<std::int32_t>(found.size());
@@ -137,6 +137,6 @@ void display_files(int tellerx, int phx, int phy)
         write_cut(name_x, 3 + k, 0x1F, win_filemenu, entry.ff_name, list_last_x - name_x + 1);
         w_writedec(size_x, 3 + k, 0x1F, win_filemenu, entry.ff_fsize);
     }
-    move_phantom(phx, phy, 1);
+    move_phantom(phx, phy, bar_filelist);
     show_window(win_filemenu);
 }

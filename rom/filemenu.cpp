@@ -33,7 +33,7 @@ void redraw() { display_files(teller, phx, phy); }
 
 void show_bar()
 {
-    move_phantom(phx, phy, 1);
+    move_phantom(phx, phy, bar_filelist);
     show_window(win_filemenu);
 }
 
@@ -51,18 +51,6 @@ void delete_dialog()
     redraw();
 }
 
-// Takes a window off the screen from the top down, one more row per step.
-void wipe(int win_nr)
-{
-    const std::uint8_t h = old_win[win_nr].ysize;
-    for (int k = 0; k <= h; ++k) {
-        old_win[win_nr].ysize = static_cast<std::uint8_t>(k);
-        destroy_window(win_nr);
-        plat::pause(wipe_pause_ms);
-    }
-    old_win[win_nr].ysize = h;
-}
-
 }  // namespace
 
 void file_menu()
@@ -74,16 +62,9 @@ void file_menu()
 
     get_window(panel_x, 0, win_rominfo);
     get_window(0, 0, win_filemenu);
-    // Rows above the screen count from 256 down and are not drawn.
-    for (int top = -24; top <= 0; ++top) {
-        old_win[win_rominfo].y1 = static_cast<std::uint8_t>(top);
-        old_win[win_filemenu].y1 = static_cast<std::uint8_t>(top);
-        show_window(win_rominfo);
-        show_window(win_filemenu);
-        plat::pause(slide_pause_ms);
-    }
+    slide_windows({win_rominfo, win_filemenu}, -24, slide_pause_ms);
 
-    create_phantom(4, first_row, 0x4F, 26, 1, win_filemenu);
+    create_phantom(4, first_row, 0x4F, 26, bar_filelist, win_filemenu);
     teller = 0;
     phx = 2;
     phy = first_row;
@@ -151,7 +132,7 @@ void file_menu()
         }
     }
 
-    wipe(win_filemenu);
-    wipe(win_rominfo);
+    wipe_window(win_filemenu, wipe_pause_ms);
+    wipe_window(win_rominfo, wipe_pause_ms);
     kblib_map[key_esc] = 0;
 }

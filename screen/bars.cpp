@@ -1,5 +1,6 @@
 #include "screen/bars.h"
 
+#include "platform/platform.h"
 #include "screen/window.h"
 
 phantomcursor p_cursor[phantom_count];
@@ -9,7 +10,7 @@ static void paint(const phantomcursor& p, std::uint8_t attr)
     windows& w = win_dow[p.win_nr];
     for (int k = 0; k < p.xsize; ++k) {
         const int cellno = p.oldy * w.xsize + p.oldx + k;
-        if (cellno >= 2000) break;
+        if (cellno >= plat::screen_cells) break;
         w.cont[2 * cellno + 1] = attr;
     }
 }
@@ -23,7 +24,7 @@ void create_phantom(int co_x, int co_y, int col, int le, int ph_nr, int win_nr)
     p.xsize = static_cast<std::uint8_t>(le);
     const windows& w = win_dow[win_nr];
     const int first = p.oldy * w.xsize + p.oldx;
-    p.oldcol = first < 2000 ? w.cont[2 * first + 1] : 0;
+    p.oldcol = first < plat::screen_cells ? w.cont[2 * first + 1] : 0;
     p.col = static_cast<std::uint8_t>(col);
     paint(p, p.col);
 }

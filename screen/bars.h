@@ -15,6 +15,16 @@ struct phantomcursor {
 };
 
 constexpr int phantom_count = 10;
+
+// The bars of the program by slot; 6 to 9 are free.
+enum bar_no : int {
+    bar_mainmenu = 0,   // window 2: the chosen row
+    bar_filelist = 1,   // window 4: the file under the bar
+    bar_listing = 2,    // window 0: the listing's top row
+    bar_hexcursor = 3,  // window 1: the byte under the edit cursor
+    bar_dialog = 4,     // windows 8, 10 and 12: YES or NO
+    bar_helpmenu = 5,   // window 13: the chosen topic
+};
 extern phantomcursor p_cursor[phantom_count];
 
 void create_phantom(int co_x, int co_y, int col, int le, int ph_nr, int win_nr);

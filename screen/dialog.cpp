@@ -5,32 +5,32 @@
 #include "platform/platform.h"
 #include "screen/bars.h"
 #include "screen/kblib.h"
+#include "screen/layouts.h"
 #include "screen/shared.h"
 #include "screen/window.h"
 
 namespace {
 constexpr int dialog_pause_ms = 140;   // a held arrow moves the bar about seven times a second
-constexpr int dialog_bar = 4;
 }  // namespace
 
 bool ask_yes_no(int win, int bar_attr)
 {
-    create_window(29, 10, win);
+    create_window(dialog_x, dialog_y, win);
     c_x = 2;
     c_y = 2;   // NO
-    create_phantom(c_x, c_y, bar_attr, 18, dialog_bar, win);
+    create_phantom(c_x, c_y, bar_attr, 18, bar_dialog, win);
     show_window(win);
     for (;;) {
         plat::poll();
         if (kblib_map[key_down]) {
             c_y = static_cast<signed char>(std::min(c_y + 1, 2));
-            move_phantom(c_x, c_y, dialog_bar);
+            move_phantom(c_x, c_y, bar_dialog);
             show_window(win);
             plat::pause(dialog_pause_ms);
         }
         if (kblib_map[key_up]) {
             c_y = static_cast<signed char>(std::max(c_y - 1, 1));
-            move_phantom(c_x, c_y, dialog_bar);
+            move_phantom(c_x, c_y, bar_dialog);
             show_window(win);
             plat::pause(dialog_pause_ms);
         }
@@ -40,6 +40,6 @@ bool ask_yes_no(int win, int bar_attr)
 
 void close_dialog(int win)
 {
-    destroy_phantom(dialog_bar);
+    destroy_phantom(bar_dialog);
     destroy_window(win);
 }

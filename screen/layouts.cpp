@@ -58,8 +58,14 @@ void single_frame(int n, int w, int h, int a, int b, int dark, int light, int in
     w_putcell(b, h - 1, s_br, light, n);
 }
 
-// A double frame in 0x1E whose top line carries the title words: in `top`, '=' stands for the
-// line piece; the first and last characters stand for the corners.
+void key_strip(int n)
+{
+    size_window(n, 80, 1);
+    fill(n, 0xF4);
+}
+
+}  // namespace
+
 void double_frame(int n, int h, const char* top, int inner)
 {
     const int w = 22;
@@ -78,14 +84,6 @@ void double_frame(int n, int h, const char* top, int inner)
     w_putcell(0, h - 1, d_bl, 0x1E, n);
     w_putcell(w - 1, h - 1, d_br, 0x1E, n);
 }
-
-void key_strip(int n)
-{
-    size_window(n, 80, 1);
-    fill(n, 0xF4);
-}
-
-}  // namespace
 
 void build_windows()
 {

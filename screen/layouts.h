@@ -18,10 +18,20 @@ enum window_no : int {
     win_delete = 12,
     win_helpmenu = 13,
     win_helppage = 14,
+    win_notsaved = 15,   // the report of a failed save, built when it is needed
 };
+
+// Where the small dialogs and prompts stand: the middle of the screen. Their input fields are
+// screen cells 31 to 48 of row 12.
+constexpr int dialog_x = 29, dialog_y = 10;
 
 // Paints the random maze of line pieces over the whole screen.
 void init_back();
 // Sizes and fills the images of windows 0 to 14 (the directory scan that follows at start-up
 // is the shell's next step).
 void build_windows();
+
+// Gives window `n` a double frame 22 cells wide and `h` rows high, all in 0x1E, over an interior
+// of spaces in `inner`. In `top`, the 22 characters of the top line, '=' stands for the line
+// piece and the first and last characters for the corners.
+void double_frame(int n, int h, const char* top, int inner);

@@ -90,13 +90,43 @@ void destroy_window(int win_nr)
         }
 }
 
+// ==== Animations ====
+
+void slide_windows(std::initializer_list<int> wins, int from, int pause_ms)
+{
+    std::uint8_t place[window_count];
+    for (int n : wins) place[n] = old_win[n].y1;
+    const int step = from < 0 ? 1 : -1;
+    for (int offset = from;; offset += step) {
+        for (int n : wins) {
+            old_win[n].y1 = static_cast<std::uint8_t>(place[n] + offset);
+            show_window(n);
+        }
+        plat::pause(pause_ms);
+        if (offset == 0) break;
+    }
+}
+
+void wipe_window(int win_nr, int pause_ms)
+{
+    const std::uint8_t h = old_win[win_nr].ysize;
+    for (int k = 0; k <= h; ++k) {
+        old_win[win_nr].ysize = static_cast<std::uint8_t>(k);
+        destroy_window(win_nr);
+        plat::pause(pause_ms);
+    }
+    old_win[win_nr].ysize = h;
+}
+
+// ==== Text in window images ====
+
 void w_writeln(int co_x, int co_y, int col, int win_nr, const char* p)
 {
     windows& w = win_dow[win_nr];
     // At most one window width of characters, running on into the next image row.
     for (int k = 0; k < w.xsize && p[k] != 0; ++k) {
         const int cellno = co_y * w.xsize + co_x + k;
-        if (cellno < 0 || cellno >= 2000) break;   // never outside the image
+        if (cellno < 0 || cellno >= plat::screen_cells) break;   // never outside the image
         w.cont[2 * cellno] = static_cast<std::uint8_t>(p[k]);
         w.cont[2 * cellno + 1] = static_cast<std::uint8_t>(col);
     }
@@ -107,7 +137,7 @@ void v_writeln(int co_x, int co_y, int col, int win_nr, const char* p)
     windows& w = win_dow[win_nr];
     for (int k = 0; k < w.xsize && p[k] != 0; ++k) {
         const int cellno = (co_y + k) * w.xsize + co_x;
-        if (cellno < 0 || cellno >= 2000) break;
+        if (cellno < 0 || cellno >= plat::screen_cells) break;
         w.cont[2 * cellno] = static_cast<std::uint8_t>(p[k]);
         w.cont[2 * cellno + 1] = static_cast<std::uint8_t>(col);
     }
@@ -131,7 +161,7 @@ void w_putcell(int co_x, int co_y, int ch, int col, int win_nr)
 {
     windows& w = win_dow[win_nr];
     const int cellno = co_y * w.xsize + co_x;
-    if (cellno < 0 || cellno >= 2000) return;
+    if (cellno < 0 || cellno >= plat::screen_cells) return;
     w.cont[2 * cellno] = static_cast<std::uint8_t>(ch);
     w.cont[2 * cellno + 1] = static_cast<std::uint8_t>(col);
 }

@@ -35,7 +35,7 @@ int kevo_main()
 
     curx = 3;
     cury = 2;
-    create_phantom(3, 2, 0x4F, 14, 0, win_mainmenu);
+    create_phantom(3, 2, 0x4F, 14, bar_mainmenu, win_mainmenu);
     create_window(30, 9, win_mainmenu);
 
     for (;;) {
@@ -43,13 +43,13 @@ int kevo_main()
         if (kblib_map[key_esc]) break;
         if (kblib_map[key_down]) {
             if (++cury > 5) cury = 2;
-            move_phantom(curx, cury, 0);
+            move_phantom(curx, cury, bar_mainmenu);
             show_window(win_mainmenu);
             plat::pause(menu_pause_ms);
         }
         if (kblib_map[key_up]) {
             if (--cury <= 1) cury = 5;
-            move_phantom(curx, cury, 0);
+            move_phantom(curx, cury, bar_mainmenu);
             show_window(win_mainmenu);
             plat::pause(menu_pause_ms);
         }

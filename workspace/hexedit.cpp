@@ -37,7 +37,7 @@ void place_cursor() { plat::show_cursor(c_x + c_r, c_y + 12); }
 
 void show_bar()
 {
-    move_phantom(c_x, c_y, 3);
+    move_phantom(c_x, c_y, bar_hexcursor);
     show_window(win_hexedit);
 }
 
@@ -135,7 +135,7 @@ void start_editing(int first, std::int32_t from)
 {
     load_copy(from);
     place_cursor();
-    create_phantom(first, 2, bar_attr, 2, 3, win_hexedit);
+    create_phantom(first, 2, bar_attr, 2, bar_hexcursor, win_hexedit);
     show_window(win_hexedit);
 }
 
@@ -175,7 +175,7 @@ void code_edit()
         digit_keys_pass(write_key);
     }
     kblib_map[key_esc] = 0;
-    destroy_phantom(3);
+    destroy_phantom(bar_hexcursor);
     if (changed == 1) save_changes_dialog(asmbase);
     resync();
     plat::hide_cursor();
@@ -223,7 +223,7 @@ void data_edit()
         cursor_keys(data_first);
         digit_keys_pass(write_key2);
     }
-    destroy_phantom(3);
+    destroy_phantom(bar_hexcursor);
     if (changed == 1) save_changes_dialog(dat_base);
     asmpage();
     plat::hide_cursor();

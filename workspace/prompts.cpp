@@ -8,6 +8,7 @@
 #include "screen/bars.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
+#include "screen/lineedit.h"
 #include "screen/shared.h"
 #include "screen/window.h"
 #include "workspace/workspace.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int field_x = 32;   // screen column of text position 0
 constexpr int field_y = 12;
-constexpr int echo_attr = 0x0F;
-
-enum class setting { file_offset, program_counter };
 
 int digit_value(char ch)
 {
@@ -31,13 +29,10 @@ int digit_value(char ch)
     return 99;
 }
 
-bool accepted_char(setting s, int ch)
-{
-    if (ch < 0 || ch > 255) return false;
-    if (digit_value(static_cast<char>(ch)) < 16) return true;
-    return s == setting::file_offset && (ch == 'x' || ch == 'X');
-}
+bool hex_char(int ch) { return ch > 0 && ch <= 255 && digit_value(static_cast<char>(ch)) < 16; }
+bool offset_char(int ch) { return hex_char(ch) || ch == 'x' || ch == 'X'; }
 
+// X and x show as a lower-case x, the digits in upper case.
 int echo_of(int ch)
 {
     if (ch == 'X' || ch == 'x') return 'x';
@@ -45,43 +40,33 @@ int echo_of(int ch)
     return ch;
 }
 
+// The file offset takes eight characters (columns 32-39) and ignores further ones; the
+// program counter takes seven, and further ones replace the seventh.
+const line_field offset_field{cbuf, cbuf_size, field_x, field_y, 39, 40, offset_char, echo_of};
+const line_field pc_field{cbuf, cbuf_size, field_x, field_y, 39, 38, hex_char, echo_of};
+
+enum class setting { file_offset, program_counter };
+
 // Reads the text until an accepted Enter (true, the number in ltotl) or Esc (false). The typing
 // position is c_x, c_y; the text cursor stays hidden.
 bool read_position(setting s)
 {
-    const int stop = s == setting::file_offset ? 40 : 38;
     for (;;) {
-        const int ch = plat::read_char();
-        if (ch == 0) {
-            // A key without a character: its scan code follows and is no typed character.
-            plat::read_char();
-            continue;
-        }
-        if (accepted_char(s, ch)) {
-            if (c_x <= 39) {
-                cbuf[c_x - field_x] = static_cast<char>(ch);
-                fast_char(c_x, c_y, echo_of(ch), echo_attr);
-                if (c_x < stop) ++c_x;
-            }
-        } else if (ch == 8) {
-            prompt_backspace();
-        } else if (ch == 13) {
-            if (s == setting::file_offset) {
-                ltotl = text_number(cbuf, 0);
-                if (ltotl > 511) return true;
-            } else {
-                ltotl = text_number(cbuf, 16);
-                if ((ltotl & 0x8000) != 0 || sendmode != 0) return true;
-            }
-        } else if (ch == 27) {
-            return false;
+        if (s == setting::file_offset) {
+            if (edit_line(offset_field) == 27) return false;
+            ltotl = text_number(cbuf, 0);
+            if (ltotl > 511) return true;
+        } else {
+            if (edit_line(pc_field) == 27) return false;
+            ltotl = text_number(cbuf, 16);
+            if ((ltotl & 0x8000) != 0 || sendmode != 0) return true;
         }
     }
 }
 
 void open_prompt()
 {
-    create_window(29, 10, win_position);
+    create_window(dialog_x, dialog_y, win_position);
     std::fill(std::begin(cbuf), std::end(cbuf), 0);
     kblib_kill();
     c_x = field_x;
@@ -100,14 +85,6 @@ void close_prompt(std::uint8_t letter)
 }
 
 }  // namespace
-
-void prompt_backspace()
-{
-    if (c_x <= field_x) return;
-    cbuf[c_x - field_x - 1] = 0;
-    fast_char(c_x - 1, c_y, ' ', echo_attr);
-    --c_x;
-}
 
 std::int32_t text_number(const char* text, int base)
 {
@@ -169,6 +146,6 @@ void goto_data_offset()
     c_y = static_cast<signed char>(ce_y);
     plat::show_cursor(c_x + c_r, c_y + 12);
     asmpage();
-    move_phantom(c_x, c_y, 3);
+    move_phantom(c_x, c_y, bar_hexcursor);
     show_window(win_hexedit);
 }

@@ -9,6 +9,7 @@
 #include "screen/bars.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
+#include "screen/lineedit.h"
 #include "screen/shared.h"
 #include "screen/window.h"
 #include "screen/dialog.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr int field_x = 32;          // screen column of the name's first character
 constexpr int field_y = 12;
 constexpr int last_position = 43;    // the twelfth position; typing stops one further on
-constexpr int echo_attr = 0x0F;
-constexpr int win_notsaved = 15;     // the report of a failed write, in a free window number
 
 int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
@@ -31,6 +30,9 @@ bool name_char(int ch)
     return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
            ch == '_' || ch == '-' || ch == '.';
 }
+
+// Twelve positions, from column 32 to 43; typing stops one column further on.
+const line_field name_field{cbuf, cbuf_size - 1, field_x, field_y, last_position, last_position + 1, name_char, upper};
 
 std::string typed_name()
 {
@@ -54,21 +56,7 @@ void wrap(const std::string& text, std::size_t width, std::string& first, std::s
 
 void build_report(const std::string& name, const std::string& reason)
 {
-    windows& w = win_dow[win_notsaved];
-    w.xsize = 22;
-    w.ysize = 7;
-    for (int r = 0; r < w.ysize; ++r)
-        for (int c = 0; c < w.xsize; ++c) w_putcell(c, r, ' ', 0x1F, win_notsaved);
-    // Code page 437: 0xC9 0xBB 0xC8 0xBC the double corners, 0xCD and 0xBA the double lines.
-    w_writeln(0, 0, 0x1E, win_notsaved,
-              "\xC9\xCD\xCD\xCD\xCD\xCDNot\xCDSaved\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
-    for (int r = 1; r < w.ysize - 1; ++r) {
-        w_putcell(0, r, 0xBA, 0x1E, win_notsaved);
-        w_putcell(21, r, 0xBA, 0x1E, win_notsaved);
-    }
-    w_putcell(0, 6, 0xC8, 0x1E, win_notsaved);
-    for (int c = 1; c < 21; ++c) w_putcell(c, 6, 0xCD, 0x1E, win_notsaved);
-    w_putcell(21, 6, 0xBC, 0x1E, win_notsaved);
+    double_frame(win_notsaved, 7, "#=====Not=Saved======#", 0x1F);
 
     std::string first, second;
     wrap(reason, 18, first, second);
@@ -82,7 +70,7 @@ void build_report(const std::string& name, const std::string& reason)
 void report_failure(const std::string& name, const std::string& reason)
 {
     build_report(name, reason);
-    create_window(29, 10, win_notsaved);
+    create_window(dialog_x, dialog_y, win_notsaved);
     for (;;) {
         plat::poll();
         if (kblib_map[key_enter]) break;
@@ -96,40 +84,25 @@ void report_failure(const std::string& name, const std::string& reason)
 // True with the name and the outcome once Enter was given on a name; false on an empty one.
 bool file_name_prompt(bool& written, std::string& name, std::string& reason)
 {
-    create_window(29, 10, win_filename);
+    create_window(dialog_x, dialog_y, win_filename);
     std::fill(std::begin(cbuf), std::end(cbuf), 0);
     // The loaded file's own entry: the scan record `f` holds whatever a re-read left in it.
     for (int k = 0; k < cbuf_size - 1 && curf.ff_name[k] != 0; ++k) {
         cbuf[k] = curf.ff_name[k];
-        fast_char(field_x + k, field_y, upper(static_cast<unsigned char>(cbuf[k])), echo_attr);
+        fast_char(field_x + k, field_y, upper(static_cast<unsigned char>(cbuf[k])), line_echo_attr);
     }
     kblib_kill();
     c_x = last_position;
     c_y = field_y;
 
+    // Esc is no way out of the name: only Enter ends the prompt.
+    while (edit_line(name_field) != 13) {
+    }
     bool entered = false;
-    for (;;) {
-        const int ch = plat::read_char();
-        if (ch == 0) {
-            plat::read_char();   // the scan code of a key without a character
-            continue;
-        }
-        if (name_char(ch)) {
-            if (c_x <= last_position) {
-                cbuf[c_x - field_x] = static_cast<char>(ch);
-                fast_char(c_x, c_y, upper(ch), echo_attr);
-                ++c_x;
-            }
-        } else if (ch == 8) {
-            prompt_backspace();
-        } else if (ch == 13) {
-            name = typed_name();
-            if (!name.empty()) {
-                entered = true;
-                written = write_image(name, reason);
-            }
-            break;
-        }
+    name = typed_name();
+    if (!name.empty()) {
+        entered = true;
+        written = write_image(name, reason);
     }
 
     // The Enter that chose YES went down before the key source was detached; its release went

@@ -35,24 +35,8 @@ void slide_in()
     get_window(0, 24, win_keys1);
     get_window(0, 0, win_listing);
     get_window(0, 12, win_hexedit);
-    for (int r = 24; r >= 0; --r) {
-        old_win[win_listing].y1 = static_cast<std::uint8_t>(r);
-        old_win[win_hexedit].y1 = static_cast<std::uint8_t>(r + 12);
-        show_window(win_listing);
-        show_window(win_hexedit);
-        plat::pause(slide_pause_ms);
-    }
+    slide_windows({win_listing, win_hexedit}, 24, slide_pause_ms);
     show_window(win_keys1);
-}
-
-void wipe_out(int n)
-{
-    const std::uint8_t h = old_win[n].ysize;
-    for (int i = 0; i <= h; ++i) {
-        old_win[n].ysize = static_cast<std::uint8_t>(i);
-        destroy_window(n);
-        plat::pause(wipe_pause_ms);
-    }
 }
 
 // Why an image cannot be worked on: one or two lines for window 0 (line2 null for one).
@@ -255,7 +239,7 @@ void disassemble()
         return;
     }
 
-    create_phantom(1, 2, 0x1F, 40, 2, win_listing);
+    create_phantom(1, 2, 0x1F, 40, bar_listing, win_listing);
     wrd = read_vector(hdr_reset);
     dat_base = headr;
     asmbase = vector_target(wrd);
@@ -267,8 +251,8 @@ void disassemble()
 
     if (globalchanged == 1) save_file_dialog();
     globalchanged = 0;
-    wipe_out(win_listing);
-    wipe_out(win_hexedit);
+    wipe_window(win_listing, wipe_pause_ms);
+    wipe_window(win_hexedit, wipe_pause_ms);
     h_win = 1;
     // Window 6's saved background is row 24 as it was before the workspace, also when window 9
     // stands over it.

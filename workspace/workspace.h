@@ -24,9 +24,6 @@ extern std::int32_t ltotl;            // the number converted at the last Enter;
 // is held at 0x7FFFFFFF.
 std::int32_t text_number(const char* text, int base);
 
-// Backspace in a typed prompt: the text position left of the typing position empties, on the
-// screen too, and typing goes back one column.
-void prompt_backspace();
 void goto_offset();         // Ctrl+G while browsing: the code base
 void goto_pc();             // Ctrl+O while browsing: the code base through the console mapping
 void goto_data_offset();    // Ctrl+G in the data edit mode: the data pane

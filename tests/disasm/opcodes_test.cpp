@@ -26,47 +26,36 @@ std::string lower(const char* name)
     return s;
 }
 
-// ca65 text for `op`, chosen from the mnemonic and addressing-mode type of our table with
-// explicit operand sizes (z: direct, a: absolute, f: long), so that the assembler picks the
-// opcode only if the table names the mode correctly.
+// ca65 text for `op`, made from the mnemonic and the addressing-mode row of our table: the
+// row's size prefixes (z: direct, a: absolute, f: long) make the assembler pick the opcode
+// only if the table names the mode correctly. Sample operands: $12, $1234, $123456.
 std::string instruction(int op)
 {
     const opcodes& e = op_code[op];
     const std::string m = lower(e.op_name);
-    switch (e.op_type) {
-    case 0: return "wdm $12";
-    case 1: return op == 0x00 ? "brk $12" : m + " #$12";   // ca65 writes BRK's signature byte bare
-    case 2: return m + " a";
-    case 3:
-    case 4: return m + " *";
-    case 5: return m;
-    case 6:
-        if (op == 0xF4) return "pea $1234";
-        if (op == 0xD4) return "pei ($12)";
-        if (op == 0x62) return "per *";
-        if (op == 0x02) return "cop $12";
-        return m;
-    case 7: return m + " z:$12";
-    case 8: return m + " z:$12,x";
-    case 9: return m + " z:$12,y";
-    case 10: return m + " ($12)";
-    case 11: return m + " ($12,x)";
-    case 12: return m + " ($12),y";
-    case 13: return m + " [$12]";
-    case 14: return m + " [$12],y";
-    case 15: return m + " a:$1234";
-    case 16: return m + " a:$1234,x";
-    case 17: return m + " a:$1234,y";
-    case 18: return m + " f:$123456";
-    case 19: return m + " f:$123456,x";
-    case 20: return m + " $12,s";
-    case 21: return m + " ($12,s),y";
-    // DC is JMP [a] on the chip; the table files it with (a) under the name JML.
-    case 22: return op == 0xDC ? "jml [$1234]" : m + " ($1234)";
-    case 23: return m + " ($1234,x)";
-    case 24: return m + " $12,$34";
+    const operand_form& form = operand_forms[e.op_type];
+    // The opcodes whose operand the table files under no mode of its own, or differently from
+    // the chip's notation.
+    switch (op) {
+    case 0x42: return "wdm $12";
+    case 0x00: return "brk $12";            // ca65 writes BRK's signature byte bare
+    case 0xF4: return "pea $1234";
+    case 0xD4: return "pei ($12)";
+    case 0x62: return "per *";
+    case 0x02: return "cop $12";
+    case 0xDC: return "jml [$1234]";        // JMP [a] on the chip, filed with (a) as JML
+    default: break;
     }
-    return "; unknown type";
+    std::string value;
+    switch (form.kind) {
+    case operand_kind::none: return m + (form.before[0] ? std::string(" ") + form.before : "");
+    case operand_kind::byte: case operand_kind::immediate: value = "$12"; break;
+    case operand_kind::word: value = "$1234"; break;
+    case operand_kind::longword: value = "$123456"; break;
+    case operand_kind::branch: case operand_kind::displacement: value = "*"; break;
+    case operand_kind::banks: value = "$12,$34"; break;
+    }
+    return m + " " + form.before + value + form.after;
 }
 
 bool have(const char* tool)
