@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "case_names.h"
 #include "rom/opinion.h"
 #include "rom/rom.h"
 #include "tools/romgen.h"
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {512, 0}, false},
         opinion_case{"HiROM with a ROM-size byte above 0x0E", opts(true, false, 0x0F), nullptr, {0, 1}, false},
         opinion_case{"HiROM with copier header, ROM-size byte above 0x0E", opts(true, true, 0x10), nullptr,
-                     {512, 1}, false}));
+                     {512, 1}, false}),
+    case_names::described{});
 
 TEST(SecondOpinionRound, F3GoesRoundAllLayoutsBestFirstAndBack)
 {
