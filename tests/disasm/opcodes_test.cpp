@@ -4,20 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ca65.h"
 #include "core/opcodes.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string lower(const char* name)
 {
@@ -58,37 +52,22 @@ std::string instruction(int op)
     return m + " " + form.before + value + form.after;
 }
 
-bool have(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST(Opcodes, LengthsAgreeWithCa65ForAllWidths)
 {
-    if (!have("ca65") || !have("ld65")) GTEST_SKIP() << "ca65/ld65 (cc65) not installed";
+    if (!ca65::available()) GTEST_SKIP() << "ca65/ld65 (cc65) not installed";
 
-    const fs::path dir = fs::temp_directory_path() / ("kevo-ca65-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
-    {
-        std::ofstream src(dir / "all.s");
-        src << ".p816\n.segment \"CODE\"\n";
-        for (int mx = 0; mx < 4; ++mx) {
-            src << ((mx >> 1) ? ".a16\n" : ".a8\n") << ((mx & 1) ? ".i16\n" : ".i8\n");
-            for (int op = 0; op < 256; ++op) src << "    " << instruction(op) << "\n";
-        }
-        std::ofstream cfg(dir / "flat.cfg");
-        cfg << "MEMORY { ROM: start = $8000, size = $8000, file = %O; }\n"
-               "SEGMENTS { CODE: load = ROM, type = ro; }\n";
+    std::string src = ".p816\n.segment \"CODE\"\n";
+    for (int mx = 0; mx < 4; ++mx) {
+        src += (mx >> 1) ? ".a16\n" : ".a8\n";
+        src += (mx & 1) ? ".i16\n" : ".i8\n";
+        for (int op = 0; op < 256; ++op) src += "    " + instruction(op) + "\n";
     }
-    const std::string d = dir.string();
-    const std::string cmd = "cd '" + d + "' && ca65 -o all.o all.s > log.txt 2>&1 && ld65 -C flat.cfg -o all.bin all.o >> log.txt 2>&1";
-    const int status = std::system(cmd.c_str());
-    std::ifstream logf(dir / "log.txt");
-    const std::string log((std::istreambuf_iterator<char>(logf)), {});
-    ASSERT_EQ(status, 0) << log;
-
-    std::ifstream bin(dir / "all.bin", std::ios::binary);
-    const std::vector<unsigned char> out((std::istreambuf_iterator<char>(bin)), {});
+    const ca65::result r = ca65::assemble(src,
+                                          "MEMORY { ROM: start = $8000, size = $8000, file = %O; }\n"
+                                          "SEGMENTS { CODE: load = ROM, type = ro; }\n",
+                                          {"out.bin"});
+    ASSERT_TRUE(r.ok) << r.log;
+    const std::vector<std::uint8_t>& out = r.files.at("out.bin");
     std::size_t at = 0;
     for (int mx = 0; mx < 4; ++mx) {
         const int m = mx >> 1, x = mx & 1;
@@ -101,7 +80,6 @@ TEST(Opcodes, LengthsAgreeWithCa65ForAllWidths)
         }
     }
     EXPECT_EQ(at, out.size());
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The instruction-size table: what buildtable records, where it stops, and where the
-// re-synchronising walk puts the top row, including when the old top row lies beyond the table.
-#include <numeric>
+// The instruction-size table: what buildtable records (for a mixed program, the lengths that
+// ca65 assembled), where it stops, and where the re-synchronising walk puts the top row,
+// including when the old top row lies beyond the table.
+#include <string>
+#include <vector>
 
+#include "ca65.h"
 #include "engine.h"
 
 namespace {
@@ -44,7 +47,7 @@ TEST_F(Sizes, RebuildResetsTheTopRowToTheCodeBase)
     EXPECT_EQ(n_dis, 0);
     EXPECT_EQ(opsize_count, opsize_filled);
     // 8192 BRKs of two bytes each.
-    EXPECT_EQ(std::accumulate(opsize, opsize + opsize_filled, 0), 2 * opsize_filled);
+    EXPECT_EQ(entries(opsize_filled), std::vector<int>(opsize_filled, 2));
 }
 
 TEST_F(Sizes, StopsAtTheLastInstructionStartingFourBytesBeforeTheEnd)
@@ -114,7 +117,9 @@ TEST_F(Sizes, WalkStopsAtTheLastFilledEntryWhenTheOldTopRowLiesBeyondIt)
     resync();
     EXPECT_EQ(opsize_count, opsize_filled);
     EXPECT_EQ(n_dis, opsize_filled - 1);
-    EXPECT_EQ(asmbase, std::accumulate(opsize, opsize + opsize_filled - 1, 0));
+    // Every instruction of the new table is two bytes (A9 01, 01 A9, 01 01, A9 01, ...): the
+    // last of the 8192 starts at 2 * 8191.
+    EXPECT_EQ(asmbase, 16382);
     EXPECT_LT(asmbase, 3 * 8000);
 }
 
@@ -136,6 +141,66 @@ TEST_F(Sizes, WalkNeverStepsOntoEntriesLeftOverAfterAnEarlyStop)
     EXPECT_EQ(n_dis, opsize_count - 1);
     EXPECT_EQ(asmbase, oldbase + 3 * (opsize_count - 1));
     EXPECT_LE(asmbase, len - 4);
+}
+
+// ==== Against an assembler ====
+
+// Instructions whose length depends on the widths or on the addressing mode, with the fixed
+// two-byte ones (BRK, COP, WDM, REP, SEP) and the block moves among them.
+const char* const program[] = {
+    "sei", "clc", "xce", "rep #$30",
+    "lda #$12", "ldx #$12", "ldy #$12", "cpx #$12", "cpy #$12", "and #$12", "ora #$12", "eor #$12",
+    "adc #$12", "sbc #$12", "cmp #$12", "bit #$12", "sep #$20",
+    "brk $12", "cop $12", "wdm $12", "pea $1234", "pei ($12)", "per *", "brl *", "bra *", "beq *",
+    "jsr a:$8000", "jsl f:$808000", "jml [$1234]", "jmp ($1234,x)", "mvn $01,$02",
+    "lda z:$12", "lda a:$1234,x", "lda f:$123456,x", "lda [$12],y", "lda ($12,s),y", "sta $12,s",
+    "inx", "xba", "rts", "rtl",
+};
+constexpr int program_size = sizeof program / sizeof program[0];
+
+// ca65 assembles the program once under each pair of widths and, from labels around every
+// instruction, writes the instruction lengths it used into a second file.
+TEST_F(Sizes, EntriesAreTheLengthsCa65AssembledUnderEachPairOfWidths)
+{
+    if (!ca65::available()) GTEST_SKIP() << "ca65/ld65 (cc65) not installed";
+
+    std::string code = ".p816\n.segment \"CODE\"\n", lengths = ".segment \"LENS\"\n";
+    for (int mx = 0; mx < 4; ++mx) {
+        const std::string at = "w" + std::to_string(mx) + "_";
+        code += (mx >> 1) ? ".a16\n" : ".a8\n";
+        code += (mx & 1) ? ".i16\n" : ".i8\n";
+        for (int k = 0; k < program_size; ++k) {
+            code += at + std::to_string(k) + ": " + program[k] + "\n";
+            lengths += ".byte " + at + std::to_string(k + 1) + " - " + at + std::to_string(k) + "\n";
+        }
+        code += at + std::to_string(program_size) + ":\n";
+    }
+    const ca65::result r = ca65::assemble(
+        code + lengths,
+        "MEMORY { ROM: start = $8000, size = $8000, file = %O; LENS: start = 0, size = $1000, file = \"lens.bin\"; }\n"
+        "SEGMENTS { CODE: load = ROM, type = ro; LENS: load = LENS, type = ro; }\n",
+        {"out.bin", "lens.bin"});
+    ASSERT_TRUE(r.ok) << r.log;
+    const bytes& out = r.files.at("out.bin");
+    const bytes& lens = r.files.at("lens.bin");
+    ASSERT_EQ(lens.size(), 4u * program_size);
+
+    std::size_t from = 0;
+    for (int mx = 0; mx < 4; ++mx) {
+        SCOPED_TRACE("m " + std::to_string(mx >> 1) + " x " + std::to_string(mx & 1));
+        const std::vector<int> expected(lens.begin() + mx * program_size, lens.begin() + (mx + 1) * program_size);
+        std::size_t size = 0;
+        for (int n : expected) size += static_cast<std::size_t>(n);
+        ASSERT_LE(from + size, out.size());
+        image(0x8000, 0, 0, 0x100, bytes(out.begin() + from, out.begin() + from + size));
+        p_m = mx >> 1;
+        p_x = mx & 1;
+        oldbase = 0x100;
+        buildtable();
+        EXPECT_EQ(entries(program_size), expected);
+        from += size;
+    }
+    EXPECT_EQ(from, out.size());
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include <functional>
 
-#include "core/layout.h"
+#include "case_names.h"
 #include "core/image.h"
+#include "core/layout.h"
 #include "rom/rom.h"
 #include "tools/romgen.h"
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {512, 0}, false},
         opinion_case{"HiROM with a ROM-size byte above 0x0E", opts(true, false, 0x0F), nullptr, {0, 1}, false},
         opinion_case{"HiROM with copier header, ROM-size byte above 0x0E", opts(true, true, 0x10), nullptr,
-                     {512, 1}, false}));
+                     {512, 1}, false}),
+    case_names::described{});
 
 TEST(SecondOpinionRound, F3GoesRoundAllLayoutsBestFirstAndBack)
 {

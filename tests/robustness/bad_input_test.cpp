@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "case_names.h"
 #include "screen/kblib.h"
 #include "session.h"
 
@@ -84,12 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       image_case{"65537 random bytes", 65537, -1}, image_case{"65537 zero bytes", 65537, 0},
                       image_case{"8 MiB random bytes", 8u << 20, -1}, image_case{"8 MiB zero bytes", 8u << 20, 0},
                       image_case{"64 MiB random bytes", 64u << 20, -1}, image_case{"64 MiB zero bytes", 64u << 20, 0}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    case_names::described{});
 
 // A LoROM image whose vectors point before the ROM (0x0000) and a HiROM one whose reset
 // vector leads past the end of a short image: the listing starts inside the image.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "case_names.h"
 #include "tmux_shell.h"
 #include "tools/romgen.h"
 
@@ -102,6 +103,9 @@ struct signal_case {
 
 const signal_case signals[] = {{"INT", SIGINT, 130}, {"TERM", SIGTERM, 143}, {"HUP", SIGHUP, 129}};
 
+void PrintTo(const screen_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
+
 class SignalInEveryScreen : public ::testing::TestWithParam<std::tuple<screen_case, signal_case>> {};
 
 TEST_P(SignalInEveryScreen, RestoresTheTerminalAndReportsTheSignal)
@@ -128,9 +132,7 @@ TEST_P(SignalInEveryScreen, RestoresTheTerminalAndReportsTheSignal)
 
 INSTANTIATE_TEST_SUITE_P(Screens, SignalInEveryScreen,
                          ::testing::Combine(::testing::ValuesIn(screens), ::testing::ValuesIn(signals)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+                         case_names::described{});
 
 // Two hex digits typed quickly in the code edit mode change one byte, not one and a half: the
 // second arrives while the edit loop pauses to move the cursor, and is taken by one pass only.

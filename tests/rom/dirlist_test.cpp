@@ -4,12 +4,12 @@
 
 #include <utime.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,13 +71,22 @@ struct scan {
     }
 };
 
-// The progress level (blocks shown) at each outer pass of the sort of `count` entries.
-std::vector<int> expected_levels(int count)
+// A run of equal progress levels: `level` blocks shown for `passes` outer passes in a row.
+struct run {
+    int level, passes;
+    bool operator==(const run&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const run& r) { return os << r.level << " x" << r.passes; }
+
+std::vector<run> runs_of(const std::vector<int>& levels)
 {
-    std::vector<int> v;
-    const int step = (count - 1) / 18;
-    for (int i = 0; i <= count; ++i) v.push_back(std::min(i / step, 17) + 1);
-    return v;
+    std::vector<run> out;
+    for (int l : levels) {
+        if (out.empty() || out.back().level != l) out.push_back({l, 0});
+        ++out.back().passes;
+    }
+    return out;
 }
 
 void expect_sorted_table(int count)
@@ -136,6 +145,8 @@ TEST(ReadDir, NineteenFilesShowOneLevelPerPass)
                                               16, 17, 18, 18, 18}));
 }
 
+// 1000 files: passes 0 to 1000, and a new block every 999 / 18 = 55 passes, so levels 1 to 17
+// last 55 passes each (passes 0 to 934) and the full bar of 18 the last 66 (935 to 1000).
 TEST(ReadDir, AThousandFilesAdvanceEveryFiftyFivePasses)
 {
     scan d(1000);
@@ -146,9 +157,14 @@ TEST(ReadDir, AThousandFilesAdvanceEveryFiftyFivePasses)
     EXPECT_EQ(d.rec.levels[55], 2);
     EXPECT_EQ(d.rec.levels[934], 17);
     EXPECT_EQ(d.rec.levels[935], 18);
-    EXPECT_EQ(d.rec.levels, expected_levels(1000));
+    EXPECT_EQ(runs_of(d.rec.levels),
+              (std::vector<run>{{1, 55},  {2, 55},  {3, 55},  {4, 55},  {5, 55},  {6, 55},
+                                {7, 55},  {8, 55},  {9, 55},  {10, 55}, {11, 55}, {12, 55},
+                                {13, 55}, {14, 55}, {15, 55}, {16, 55}, {17, 55}, {18, 66}}));
 }
 
+// 2000 files fill the 1500 places: passes 0 to 1500, a new block every 1499 / 18 = 83 passes,
+// levels 1 to 17 for 83 passes each (0 to 1410) and 18 for the last 90 (1411 to 1500).
 TEST(ReadDir, TwoThousandFilesFillTheTableAndTheRestIsLeftOut)
 {
     scan d(2000);
@@ -157,7 +173,11 @@ TEST(ReadDir, TwoThousandFilesFillTheTableAndTheRestIsLeftOut)
     std::set<std::string> names;
     for (int i = 0; i < 2000; ++i) names.insert(name_of(i));
     for (int i = 0; i < fres_size; ++i) EXPECT_TRUE(names.count(fres[i].ff_name)) << fres[i].ff_name;
-    EXPECT_EQ(d.rec.levels, expected_levels(fres_size));
+    ASSERT_EQ(fres_size, 1500);
+    EXPECT_EQ(runs_of(d.rec.levels),
+              (std::vector<run>{{1, 83},  {2, 83},  {3, 83},  {4, 83},  {5, 83},  {6, 83},
+                                {7, 83},  {8, 83},  {9, 83},  {10, 83}, {11, 83}, {12, 83},
+                                {13, 83}, {14, 83}, {15, 83}, {16, 83}, {17, 83}, {18, 90}}));
 }
 
 TEST(ReadDir, AnEmptyDirectoryLeavesAnEmptyTable)

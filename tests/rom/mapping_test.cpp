@@ -129,7 +129,10 @@ TEST(DetectMapping, ShortImagesAreNeverReadPastTheirEnd)
     EXPECT_EQ(rom_byte(513), 1);
 }
 
-TEST(RomGen, EachLayoutIsClassifiedAsWhatItIs)
+// Guards the generator rather than the loader: the fill bytes and the header place that romgen.h
+// promises for each layout must lead the loader's decision to that layout, or every test and
+// benchmark built on generated images would run on a layout other than the one it asked for.
+TEST(RomGen, FillAndHeaderLeadTheLoaderToTheLayoutAskedFor)
 {
     struct row {
         bool hirom, copier;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "case_names.h"
 #include "platform/virtual.h"
 #include "screen/kblib.h"
 
@@ -15,6 +16,8 @@ struct byte_case {
     int expected;   // entry after the bytes
     int prefix;     // bit 0 of kblib_flags after the bytes
 };
+
+void PrintTo(const byte_case& c, std::ostream* os) { *os << c.what; }
 
 class KeyMap : public ::testing::TestWithParam<byte_case> {};
 
@@ -42,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       byte_case{"double prefix then fake shift", {0xE0, 0xE0, 0x2A}, 0x2A, 0, 0},
                       byte_case{"right shift after prefix is recorded", {0xE0, 0x36}, 0x36, 1, 0},
                       byte_case{"right ctrl is ctrl", {0xE0, 0x1D}, 0x1D, 1, 0},
-                      byte_case{"0xE1 clears entry 0x61", {0x61, 0xE1}, 0x61, 0, 0}));
+                      byte_case{"0xE1 clears entry 0x61", {0x61, 0xE1}, 0x61, 0, 0}),
+    case_names::described{});
 
 TEST(KeyMapSource, RightCtrlWithGIsCtrlG)
 {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "case_names.h"
 #include "screen/kblib.h"
 #include "session.h"
 
@@ -98,6 +99,8 @@ struct way_out {
     std::vector<std::uint8_t> keys;
 };
 
+void PrintTo(const way_out& w, std::ostream* os) { *os << w.what; }
+
 class MainMenuExit : public ::testing::TestWithParam<way_out> {};
 
 TEST_P(MainMenuExit, EndsWithTheFarewellLineAndStatusZero)
@@ -113,7 +116,8 @@ TEST_P(MainMenuExit, EndsWithTheFarewellLineAndStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(Ways, MainMenuExit,
                          ::testing::Values(way_out{"Esc", {key_esc}},
-                                           way_out{"Enter on QUIT", {key_up, key_enter}}));
+                                           way_out{"Enter on QUIT", {key_up, key_enter}}),
+                         case_names::described{});
 
 TEST(MainMenu, F2RereadsTheDirectoryAndLeavesTheMenuIntact)
 {

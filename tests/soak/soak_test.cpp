@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "screen/kblib.h"
 #include "session.h"
 
@@ -238,6 +239,7 @@ TEST_P(Soak, RandomKeysNeverBreakTheProgram)
     soak(GetParam(), budget ? std::atoll(budget) : 20 * 60 * 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Values(1u, 7u, 42u, 1234u, 31337u, 65816u, 2026u, 90210u));
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Values(1u, 7u, 42u, 1234u, 31337u, 65816u, 2026u, 90210u),
+                         case_names::described{});
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The position prompt: Ctrl+G to a file offset, Ctrl+O to a console address.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "core/listing.h"
 #include "disasm/page.h"
 #include "fixture.h"
@@ -18,6 +19,8 @@ struct offset_case {
     const char* echo;
     long code_base;
 };
+
+void PrintTo(const offset_case& c, std::ostream* os) { *os << c.typed; }
 
 class GotoOffset : public ::testing::TestWithParam<offset_case> {};
 
@@ -48,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, GotoOffset,
                                            offset_case{"0101000", "0101000 ", 33280},
                                            // Reading stops at the first character that is no digit.
                                            offset_case{"5120xab", "5120xAB ", 5120},
-                                           offset_case{"0x200x", "0x200x  ", 512}));
+                                           offset_case{"0x200x", "0x200x  ", 512}),
+                         case_names::described{});
 
 TEST(GotoOffset, RefusedNumbersKeepThePromptOpenWithItsText)
 {
