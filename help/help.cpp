@@ -78,7 +78,7 @@ constexpr hlpline hlp1[maxline1] = {
 
 // Key rows: 20 spaces, the key padded to 11, "=", two spaces, the description; a continuation
 // row starts with 34 spaces so that it lines up with the descriptions.
-constexpr hlpline hlp2[maxline2] = {
+constexpr hlpline hlp2[] = {
     {"<List of keys>", att_heading},
     {"", att_text},
     {"", att_text},
@@ -116,7 +116,17 @@ constexpr hlpline hlp2[maxline2] = {
     {"                    F2         =  Re-read directory (when you added", att_key},
     {"                                  or deleted files)", att_key},
     {"", att_text},
+    // The keys that this version adds, one group of them.
+    {"Added in disassembly:", att_text},
+    {"                    W          =  Widths follow REP/SEP/XCE, on or off", att_key},
+    {"                    ENTER      =  Follow a jump or branch on the top row", att_key},
+    {"                    BACKSPACE  =  Back to where Enter followed a jump", att_key},
+    {"                    UP/PGUP    =  At the code base: step back by an", att_key},
+    {"                                  estimate of the instructions before it", att_key},
+    {"", att_text},
 };
+extern constexpr int maxline2 = static_cast<int>(std::size(hlp2));
+static_assert(maxline2 >= keys_lines);
 
 constexpr hlpline hlp3[23] = {
     {"<Thanks and greetings>", att_heading},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "help/help.h"
 #include "screen/kblib.h"
 #include "screen/shared.h"
 #include "session.h"
@@ -239,13 +240,20 @@ TEST(HelpPages, ListOfKeysShowsGroupsAtTheLeftAndKeyRowsInLine)
     expect_page_row(s, 14, "                    CTRL_G     =  Goto file offset.", 0x1E);
     expect_page_row(s, 23, "                    A          =  Accumulator width select", 0x1E);
 
-    s.hold(key_down, 3000);   // to the end: lines 15 to 36
+    // Lines 15 to 36, the end of the list as it always was; the added keys follow below.
+    while (ce_y < 15) s.hold(key_down, 10);
     expect_page_row(s, 2, "                    CTRL_E     =  Code window edit", 0x1E);
     expect_page_row(s, 14, "                    PGUP/PGDW  =  Scroll (watch out, if you edit", 0x1E);
     expect_page_row(s, 15, "                                  something and press PGUP/DW it's lost)", 0x1E);
     expect_page_row(s, 17, "                    HOME       =  Goto start of ROM", 0x1E);
     expect_page_row(s, 22, "                                  or deleted files)", 0x1E);
     expect_page_row(s, 23, "", 0x1F);
+
+    // The group of added keys, in the page's own form, and the end of the page.
+    s.hold(key_down, 5000);
+    EXPECT_EQ(ce_y, maxline2 - 22);
+    expect_page_row(s, 2 + keys_lines - ce_y, "Added in disassembly:", 0x1F);
+    expect_page_row(s, 3 + keys_lines - ce_y, "                    W          =  Widths follow REP/SEP/XCE, on or off", 0x1E);
 }
 
 // Down past the end and Up past the top hold the scroll position; they do not run on unseen, so
@@ -265,9 +273,8 @@ TEST(HelpPages, ScrollingStopsAtBothEndsOfTheTextPages)
          "This program is fairly easy to use, you only need to know a little 65c816",
          "You can change the code by hex-editing the bytes in the code window",
          "Hexadecimal is specified by typing  0x  before the number."},
-        {item_hlp2, 15, "<List of keys>", "In a help file:",
-         "                    CTRL_E     =  Code window edit",
-         "                    CTRL_S     =  Search Data(N/A)"},
+        {item_hlp2, maxline2 - 22, "<List of keys>", "In a help file:", hlp2[maxline2 - 22].cont,
+         hlp2[maxline2 - 23].cont},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.top_line);
