@@ -42,8 +42,9 @@ struct widths {
     bool after_sec = false;
     bool operator==(const widths&) const = default;
 };
-// The widths in force at instruction k of the table, one byte per entry: bit 0 x, bit 1 m,
-// bit 2 after SEC. Entry opsize_count holds the widths after the last filled instruction.
+// In follow mode, the widths in force at instruction k of the table, one byte per entry: bit 0
+// x, bit 1 m, bit 2 after SEC. Entry opsize_count holds the widths after the last filled
+// instruction. Without follow mode the table has one pair of widths, p_m and p_x.
 extern std::uint8_t opwidth[65536 + 1];
 widths widths_at(int k);
 // The widths after the instruction `op` (with the operand byte `b1`) when they follow the code:

@@ -85,11 +85,10 @@ void buildtable()
             scan += opsize[i];
         }
     } else {
+        // One pair of widths for the whole table: opwidth is not read (top_widths).
         const auto& len = lengths[2 * w.m + w.x];
-        const std::uint8_t fixed = pack(w);
         for (; i < opsize_filled; ++i) {
             if (scan < 0 || scan > end - 4) break;
-            opwidth[i] = fixed;
             opsize[i] = len[image[scan]];
             scan += opsize[i];
         }

@@ -59,7 +59,7 @@ const char* coprocessor(std::uint8_t type, std::uint8_t subtype)
     case 0x3: return "SA-1";
     case 0x4: return "S-DD1";
     case 0x5: return "S-RTC";
-    case 0xE: return "other (SGB, BS-X)";
+    case 0xE: return "SGB/BS-X";
     case 0xF:
         switch (subtype) {
         case 0x00: return "SPC7110";
