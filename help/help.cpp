@@ -123,6 +123,9 @@ constexpr hlpline hlp2[] = {
     {"                    BACKSPACE  =  Back to where Enter followed a jump", att_key},
     {"                    UP/PGUP    =  At the code base: step back by an", att_key},
     {"                                  estimate of the instructions before it", att_key},
+    {"                    L          =  Labels: type to find, Enter goes there", att_key},
+    {"                    CTRL_L     =  Name the top row (empty: no name)", att_key},
+    {"                    F5         =  Write the table's code as ca65 source", att_key},
     {"", att_text},
 };
 extern constexpr int maxline2 = static_cast<int>(std::size(hlp2));

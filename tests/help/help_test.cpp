@@ -289,9 +289,11 @@ TEST(HelpPages, ScrollingStopsAtBothEndsOfTheTextPages)
 
         s.hold(key_down, 5000);
         EXPECT_EQ(ce_y, p.last_top);
-        expect_cells(s, 2, 2, p.last_top_line, p.item == item_hlp1 ? 0x1F : 0x1E);
+        // The attributes of those lines: text in the first page, the list's own otherwise.
+        const auto attr_of = [&](int line) { return p.item == item_hlp1 ? 0x1F : hlp2[line].col; };
+        expect_cells(s, 2, 2, p.last_top_line, attr_of(p.last_top));
         s.hold(key_up, 10);
-        expect_cells(s, 2, 2, p.before_last, p.item == item_hlp1 ? 0x1F : 0x1E);
+        expect_cells(s, 2, 2, p.before_last, attr_of(p.last_top - 1));
 
         // A topic opened again starts at its first line.
         s.tap(key_esc).tap(key_enter);
