@@ -27,15 +27,29 @@ std::int64_t image_end();
 // True when file offsets first .. first + count - 1 all lie inside the image.
 bool in_image(std::int64_t first, int count);
 
-// The one way to change the image: `count` bytes from `data` to file offset `at`. Bytes that
-// would fall outside the image are not written; returns how many were.
+// The one way to change the image: `count` bytes from `data` to file offset `at`, as one step
+// that undo_step takes back (when it changed anything). Bytes that would fall outside the image
+// are not written; returns how many were.
 std::size_t store_bytes(std::int64_t at, const std::uint8_t* data, std::size_t count);
+// Takes the last step back, or brings the last step taken back again; false when there is
+// none. The journal keeps the last 10000 steps; a new step forgets what redo could bring back.
+bool undo_step();
+bool redo_step();
+std::size_t undo_count();
+std::size_t redo_count();
 
 // The byte at `n` as the file held it when it was loaded (0 outside the image), and whether
 // the image differs there now. Only pages that were written keep a copy, so an image that is
 // only read costs no second copy.
 std::uint8_t loaded_byte(std::int64_t n);
 bool changed_since_load(std::int64_t n);
+// The image as it was loaded, whole: a copy made for the moment it is needed.
+std::vector<std::uint8_t> loaded_image();
+// Whether the image differs at `n` from the file as last saved (as loaded before any save),
+// and at how many bytes in all; image_saved makes the image as it is the saved state.
+bool changed_since_save(std::int64_t n);
+std::size_t bytes_changed();
+void image_saved();
 
 // ==== The internal header: offsets from base ====
 constexpr int hdr_name = 0x00;         // 21 bytes of cartridge name

@@ -102,3 +102,31 @@ std::uint16_t rom_checksum(std::int64_t header)
         for (std::int64_t i = 0; i < p; ++i) sum += rom[p + i % rest];
     return static_cast<std::uint16_t>(sum);
 }
+
+bool checksum_for_valid_pair(std::uint16_t& sum)
+{
+    const std::int64_t pair = static_cast<std::int64_t>(base) + hdr_complement;
+    if (base < headr || !in_image(pair, 4)) return false;
+    // How often the sum counts the byte at ROM offset r: once below the largest power of two p,
+    // and in the rest, repeated up to 2p, as often as the repetition reaches it.
+    const std::int64_t n = image_end() - headr;
+    std::int64_t p = 1;
+    while (p * 2 <= n) p *= 2;
+    const std::int64_t rest = n - p;
+    auto times = [&](std::int64_t r) -> std::int64_t {
+        if (r < p) return 1;
+        const std::int64_t j = r - p;
+        return p / rest + (j < p % rest ? 1 : 0);
+    };
+    // The sum as it will be with the pair complement FFFF, checksum 0000 in place of the
+    // bytes there now.
+    static constexpr std::uint8_t valid_pair[4] = {0xFF, 0xFF, 0x00, 0x00};
+    std::uint32_t s = rom_checksum(headr);
+    for (int k = 0; k < 4; ++k) {
+        const std::int64_t at = pair + k;
+        const auto m = static_cast<std::uint32_t>(times(at - headr));
+        s = s - m * fbuffer[static_cast<std::size_t>(at)] + m * valid_pair[k];
+    }
+    sum = static_cast<std::uint16_t>(s);
+    return true;
+}

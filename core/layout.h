@@ -32,6 +32,10 @@ const char* layout_name(const rom_layout& l);
 // header: the byte sum modulo 0x10000, where a size that is not a power of two counts as its
 // largest power of two followed by the rest repeated up to the next one.
 std::uint16_t rom_checksum(std::int64_t header);
+// The checksum that the image will have once its header (at base) holds a valid pair, the
+// checksum and its complement: the pair's four bytes then add up to 0x1FE whatever their value.
+// False when the header lies outside the image.
+bool checksum_for_valid_pair(std::uint16_t& sum);
 
 // ==== layout_rank.cpp: the second opinion ====
 

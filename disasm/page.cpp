@@ -20,6 +20,9 @@ constexpr int attr_label = 0x1E;    // status labels: yellow on blue
 constexpr int attr_value = 0x1A;    // status values: light green on blue
 constexpr int attr_note = 0x47;     // notes: light grey on red, quieter than the row itself
 constexpr int attr_interior = 0x4F; // the listing window's own interior
+constexpr int attr_changed = 0x1E;  // bytes that differ from the file: yellow on blue
+constexpr int attr_mark = 0x4E;     // the mark of a listing row holding such a byte
+constexpr int mark_x = 41;          // between the listing bar and the notes
 
 constexpr int note_x = 42, note_last = 78;   // the notes column of window 0
 
@@ -59,6 +62,7 @@ void note(int y, const std::string& text)
 void hex_row(int x, int y, std::int64_t first, bool glyphs, int glyph_x)
 {
     char text[19];
+    bool marked[6] = {};
     for (int k = 0; k < 6; ++k) {
         char* piece = text + 3 * k;
         piece[0] = piece[1] = piece[2] = ' ';
@@ -66,10 +70,25 @@ void hex_row(int x, int y, std::int64_t first, bool glyphs, int glyph_x)
         const bool inside = in_image(at, 1);
         const std::uint8_t b = inside ? fbuffer[static_cast<std::size_t>(at)] : 0;
         if (inside) put_hex(piece, b, 2);
-        if (glyphs) w_putcell(glyph_x + k, y, b != 0 ? b : ' ', attr_hex, win_hexedit);
+        marked[k] = inside && changed_since_save(at);
+        if (glyphs) w_putcell(glyph_x + k, y, b != 0 ? b : ' ', marked[k] ? attr_changed : attr_hex, win_hexedit);
     }
     text[18] = 0;
     w_writeln(x, y, attr_hex, win_hexedit, text);
+    // Bytes that differ from the file show in their own colour.
+    for (int k = 0; k < 6; ++k)
+        if (marked[k]) {
+            w_putcell(x + 3 * k, y, static_cast<std::uint8_t>(text[3 * k]), attr_changed, win_hexedit);
+            w_putcell(x + 3 * k + 1, y, static_cast<std::uint8_t>(text[3 * k + 1]), attr_changed, win_hexedit);
+        }
+}
+
+// Whether any byte of the `length` bytes from `at` differs from the file as last saved.
+bool changed_bytes(std::int64_t at, int length)
+{
+    for (int k = 0; k < length; ++k)
+        if (changed_since_save(at + k)) return true;
+    return false;
 }
 
 void status_panel()
@@ -130,6 +149,8 @@ void asmpage()
         const decoded d = decode(f, w.m, w.x);
         asmoff += d.length;
         note(r, instruction_note(d));
+        const bool edited = changed_bytes(f, d.complete ? d.length : 0);
+        w_putcell(mark_x, r, edited ? '*' : ' ', edited ? attr_mark : attr_interior, win_listing);
         if (!d.complete) continue;
         row_text(22, r, d.mnemonic);
         row_text(27, r, d.operand);

@@ -50,4 +50,10 @@ std::vector<std::string> companion_files(const std::string& image, const std::ve
     return found;
 }
 
+bool file_exists(const std::string& name)
+{
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
+}
+
 }  // namespace plat

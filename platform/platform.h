@@ -110,5 +110,7 @@ bool write_file_replacing(const std::string& name, const std::uint8_t* data, std
 // its extension followed by one of `extensions` (given without the dot, compared without
 // regard to case): "game.sfc" finds "game.sym", "game.MLB". Paths, in directory order.
 std::vector<std::string> companion_files(const std::string& image, const std::vector<std::string>& extensions);
+// True when something of that name exists (a file, a directory, a link).
+bool file_exists(const std::string& name);
 
 }  // namespace plat

@@ -22,6 +22,7 @@ enum window_no : int {
     win_labels = 16,     // the label list (L), built when it opens
     win_labelname = 17,  // the prompt for a label name (Ctrl+L)
     win_message = 18,    // a short report that stays until a key
+    win_search = 19,     // the prompt for what to search (Ctrl+S)
 };
 
 // Where the small dialogs and prompts stand: the middle of the screen. Their input fields are

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "core/image.h"
 #include "help/help.h"
 #include "platform/platform.h"
 #include "rom/rom.h"
 #include "screen/bars.h"
+#include "screen/dialog.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
@@ -16,6 +18,20 @@ namespace {
 std::uint8_t curx, cury;   // the main-menu bar: column 3, rows 2 (FILE MENU) to 5 (QUIT)
 
 constexpr int menu_pause_ms = 200;
+
+// Edits that the file does not hold yet are not dropped without a question: the dialog opens
+// with NO, which goes back to the menu.
+bool may_quit()
+{
+    if (!image_loaded || bytes_changed() == 0) return true;
+    double_frame(win_message, 4, "#Quit=without=saving?#", 0x1F);
+    w_writeln(8, 1, 0x1F, win_message, "YES");
+    w_writeln(8, 2, 0x1F, win_message, "NO");
+    const bool yes = ask_yes_no(win_message, 0x4F);
+    close_dialog(win_message);
+    kblib_map[key_enter] = 0;
+    return yes;
+}
 
 // The window images, then the first directory scan with its progress window.
 void init_windows()
@@ -40,7 +56,10 @@ int kevo_main()
 
     for (;;) {
         plat::poll();
-        if (kblib_map[key_esc]) break;
+        if (kblib_map[key_esc]) {
+            if (may_quit()) break;
+            kblib_map[key_esc] = 0;
+        }
         if (kblib_map[key_down]) {
             if (++cury > 5) cury = 2;
             move_phantom(curx, cury, bar_mainmenu);

@@ -131,6 +131,22 @@ void save_changes_dialog(std::int32_t target)
     close_dialog(win_savechanges);
 }
 
+}  // namespace
+
+void keep_or_drop_edits()
+{
+    if (changed != 1) return;
+    // The dialog's bar borrows the shared cursor; the edit cursor comes back after it.
+    const signed char x = c_x, y = c_y;
+    save_changes_dialog(dat_base);
+    c_x = x;
+    c_y = y;
+    kblib_map[key_enter] = 0;
+    changed = 0;
+}
+
+namespace {
+
 void start_editing(int first, std::int32_t from)
 {
     load_copy(from);
@@ -205,18 +221,22 @@ void data_edit()
             if (kblib_map[key_g]) goto_data_offset();
         }
         if (kblib_map[key_home]) {
+            keep_or_drop_edits();
             dat_base = headr;
             reload_pane();
         }
         if (kblib_map[key_end]) {
+            keep_or_drop_edits();
             dat_base = flen - pane_bytes;
             reload_pane();
         }
         if (kblib_map[key_pgdn]) {
+            keep_or_drop_edits();
             dat_base = std::min(dat_base + pane_bytes, flen - pane_bytes);
             reload_pane();
         }
         if (kblib_map[key_pgup]) {
+            keep_or_drop_edits();
             dat_base = std::max(dat_base - pane_bytes, headr);
             reload_pane();
         }

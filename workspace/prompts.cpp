@@ -137,13 +137,17 @@ void goto_data_offset()
     ce_x = c_x;
     ce_y = c_y;
     open_prompt();
-    if (read_position(setting::file_offset)) {
-        dat_base = std::min(ltotl, flen - 48);
-        load_copy(dat_base);
-    }
+    const bool accepted = read_position(setting::file_offset);
+    const std::int32_t offset = ltotl;
     close_prompt(key_g);
     c_x = static_cast<signed char>(ce_x);
     c_y = static_cast<signed char>(ce_y);
+    if (accepted) {
+        // Typed bytes are kept or dropped by the user's answer before the pane moves.
+        keep_or_drop_edits();
+        dat_base = std::min(offset, flen - 48);
+        load_copy(dat_base);
+    }
     plat::show_cursor(c_x + c_r, c_y + 12);
     asmpage();
     move_phantom(c_x, c_y, bar_hexcursor);

@@ -209,6 +209,9 @@ void command_loop()
             kblib_map[key_backspace] = 0;
         }
         if (kblib_map[key_l] && !kblib_map[key_ctrl]) label_list_window();
+        if (kblib_map[key_f3]) repeat_search();
+        if (kblib_map[key_c] && !kblib_map[key_ctrl]) fix_checksum();
+        if (kblib_map[key_p] && !kblib_map[key_ctrl]) write_patches();
         if (kblib_map[key_f5]) export_listing();
         if (kblib_map[key_m]) {
             swap_strips();
@@ -221,6 +224,9 @@ void command_loop()
             if (kblib_map[key_e]) code_edit();
             if (kblib_map[key_o]) goto_pc();
             if (kblib_map[key_l]) name_top_row();
+            if (kblib_map[key_s]) search_data();
+            if (kblib_map[key_z]) undo_commit();
+            if (kblib_map[key_y]) redo_commit();
         }
     }
 }

@@ -37,6 +37,14 @@ void name_top_row();
 // F5: the table's range as ca65 source, NAME.s beside the image.
 void export_listing();
 
+// ==== hexside.cpp: search, undo, checksum, patches ====
+void search_data();      // Ctrl+S while browsing: the data pane moves to what is found
+void repeat_search();    // F3: the last search again, without the prompt
+void undo_commit();      // Ctrl+Z
+void redo_commit();      // Ctrl+Y
+void fix_checksum();     // C: the header's checksum pair for the current layout, as one commit
+void write_patches();    // P: NAME.ips and NAME.bps against the file as loaded
+
 // ==== prompts.cpp: the position prompt and the goto commands ====
 constexpr int cbuf_size = 13;         // twelve characters and the terminator after them
 extern char cbuf[cbuf_size];          // the typed text; position k is screen column 32 + k
@@ -61,6 +69,9 @@ void write_key(std::uint8_t msk);     // one nibble into the code pane's copy
 void write_key2(std::uint8_t msk);    // one nibble into the data pane's copy
 void code_edit();                     // Ctrl+E while browsing
 void data_edit();                     // Alt+D while browsing
+// Before the data pane moves in the data edit mode: with typed bytes not yet committed, the
+// save-changes dialog asks whether to keep them (committed where they were typed) or drop them.
+void keep_or_drop_edits();
 // Loads the edit copy from the image at `from`; bytes at or past the end of the image read 0.
 void load_copy(std::int32_t from);
 

@@ -172,7 +172,7 @@ TEST(CodeEdit, BytesPastTheEndAreBlankAndTheCursorStaysOffThem)
 
 // ==== Data edit mode ====
 
-TEST(DataEdit, MovingThePaneDropsTheEditsButTheDialogStillComes)
+TEST(DataEdit, MovingThePaneAsksFirstWhetherToKeepWhatWasTyped)
 {
     session s{{{"GAME.SMC", make_image(lorom_h)}}};
     load_and_open(s);
@@ -181,14 +181,24 @@ TEST(DataEdit, MovingThePaneDropsTheEditsButTheDialogStillComes)
     EXPECT_EQ(cursor(s), std::make_pair(25, 14));
     type_digits(s, "4C");
     EXPECT_EQ(data_row(s, 0).substr(0, 2), "4C");
+    // NO: the typed byte is dropped and the pane moves.
     s.tap(key_pgdn, true);
+    ASSERT_TRUE(changes_dialog_open(s)) << s.dump();
+    s.tap(key_enter);
     EXPECT_EQ(data_offset(s), 512 + 48);
     EXPECT_EQ(cursor(s), std::make_pair(28, 14));   // the cursor keeps its place
-    s.tap(key_esc);
+    EXPECT_EQ(fbuffer[512], 0xEA);
+    // YES: the byte goes where it was typed, then the pane moves.
+    type_digits(s, "7F");
+    EXPECT_EQ(data_row(s, 0).substr(3, 2), "7F") << s.dump();   // on the byte the cursor kept
+    s.tap(key_pgup, true);
     ASSERT_TRUE(changes_dialog_open(s)) << s.dump();
     s.tap(key_up).tap(key_enter);
-    // YES wrote the 48 unedited bytes of the new position: nothing changed but the mark.
-    EXPECT_EQ(bytes(fbuffer.begin() + 512, fbuffer.begin() + 512 + 96), bytes(96, 0xEA));
+    EXPECT_EQ(data_offset(s), 512);
+    EXPECT_EQ(fbuffer[512 + 48 + 1], 0x7F);
+    // Nothing typed since: Esc leaves without the dialog, and the commit is offered for saving.
+    s.tap(key_esc);
+    EXPECT_FALSE(changes_dialog_open(s));
     EXPECT_EQ(act_window(s), "CODE");
     EXPECT_FALSE(s.vb.cursor_visible());
     s.tap(key_esc);
@@ -256,15 +266,17 @@ TEST(DataEdit, ACancelledGotoKeepsTheTypedDigitsInTheCopy)
     s.chord(key_ctrl, key_s);
     EXPECT_EQ(fbuffer[512], 0x4C);
 
-    // An accepted goto reloads the copy: what was typed before it is gone.
+    // An accepted goto first asks about what was typed: YES keeps it where it was typed.
     type_digits(s, "11");
     s.chord(key_ctrl, key_g).type("1000\r");
+    ASSERT_TRUE(changes_dialog_open(s)) << s.dump();
+    s.tap(key_up).tap(key_enter);
     EXPECT_EQ(data_offset(s), 1000);
-    s.chord(key_ctrl, key_s);
     EXPECT_EQ(fbuffer[512], 0x4C);
+    EXPECT_EQ(fbuffer[513], 0x11);
     EXPECT_EQ(fbuffer[1000], 0xEA);
-    EXPECT_EQ(fbuffer[1001], 0xEA);
     s.tap(key_esc);
+    EXPECT_FALSE(changes_dialog_open(s));
 }
 
 }  // namespace

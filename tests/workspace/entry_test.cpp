@@ -241,10 +241,6 @@ TEST(Workspace, MSwapsTheKeyStripsAndLeavingRestoresRowTwentyFour)
     // Held, M swaps once: it is cleared after acting and only a repeat would act again.
     s.hold(key_m, 1000);
     EXPECT_EQ(s.text(24, 1, 7), "Ctrl_S");
-    // Ctrl+S and Ctrl+W, which strip 2 lists, do nothing while browsing.
-    const auto browsing = screen_cells(s);
-    s.chord(key_ctrl, key_s).chord(key_ctrl, key_w);
-    EXPECT_EQ(screen_cells(s), browsing);
     s.tap(key_esc);
     EXPECT_EQ(screen_cells(s), before) << s.dump();
     // The next opening starts with strip 1 again.
