@@ -28,6 +28,8 @@ extern char p_bar[18][19];      // the progress bar's 18 levels: k + 1 blocks, t
 // Entries past those of the last scan are emptied by it, so rows past the last entry show
 // nothing. A directory without files leaves an empty table.
 void read_dir();
+// Names that do not fit are shortened in the middle; sizes stand right-aligned at the list's
+// right edge. The panel shows the whole name of the entry under the bar (show_whole_name).
 void display_files(int tellerx, int phx, int phy);
 // Number of entries that the last scan filled (0 before the first scan or for an empty
 // directory); rows from this index on are blank.
@@ -49,6 +51,13 @@ void load_rom(const ffblk& entry);
 
 // ==== rominfo.cpp: the information panel ====
 void show_rom_info();
+// Row 9, in `attr`: the loaded file's name, shortened in the middle to fit; rows 20 to 22 are
+// emptied until the file list names the entry under its bar there. Window 3 is not drawn.
+void show_file_names(int attr);
+// Rows 20 to 22: the whole name of directory entry `e`, wrapped (a name too long even for
+// three rows is shortened in the middle), or nothing for a row without a file; then shows
+// window 3.
+void show_whole_name(long e);
 
 // ==== filemenu.cpp ====
 void file_menu();

@@ -5,6 +5,7 @@
 #include "core/layout.h"
 #include "platform/platform.h"
 #include "rom/rom.h"
+#include "screen/fit.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
@@ -28,6 +29,23 @@ constexpr int value_attr = 0x4A;
 constexpr int opinion_attr = 0x1E;   // yellow on blue: stands out in the red panel
 
 void value(int row, const char* text) { write_cut(value_x, row, value_attr, win_rominfo, text, value_cells); }
+
+void file_row(int attr)
+{
+    write_cut(value_x, 9, attr, win_rominfo, shorten_middle(curf.ff_name, value_cells).c_str(), value_cells);
+}
+
+// The whole name of the entry under the file list's bar: rows 20 to 22, columns 2 to 37.
+constexpr int whole_name_row = 20, whole_name_rows = 3;
+constexpr int whole_name_x = 2, whole_name_cells = 36;
+constexpr int whole_name_attr = 0x4F;
+
+void blank_whole_name()
+{
+    static const char blank[] = "                                    ";   // 36 spaces
+    for (int r = 0; r < whole_name_rows; ++r)
+        w_writeln(whole_name_x, whole_name_row + r, whole_name_attr, win_rominfo, blank);
+}
 
 // Rows 11 and 12: the layout that the second opinion finds best, when it is not the one the
 // image is read with now, and the key that switches to it.
@@ -67,10 +85,31 @@ void show_rom_info()
         value(7, "1.");
         w_writedec(value_x + 2, 7, value_attr, win_rominfo, header_byte(hdr_version));
     }
-    value(9, curf.ff_name);
+    file_row(value_attr);
     show_second_opinion();
 
     show_window(win_rominfo);
     plat::pause(100);
     kblib_map[key_enter] = 0;
+}
+
+void show_file_names(int attr)
+{
+    file_row(attr);
+    blank_whole_name();
+}
+
+void show_whole_name(long e)
+{
+    blank_whole_name();
+    if (e >= 0 && e < dir_count()) {
+        const std::string name = shorten_middle(fres[e].ff_name, whole_name_rows * whole_name_cells);
+        for (int r = 0; r < whole_name_rows; ++r) {
+            const std::size_t from = static_cast<std::size_t>(r * whole_name_cells);
+            if (from >= name.size()) break;
+            write_cut(whole_name_x, whole_name_row + r, whole_name_attr, win_rominfo, name.c_str() + from,
+                      whole_name_cells);
+        }
+    }
+    show_window(win_rominfo);
 }

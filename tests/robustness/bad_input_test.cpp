@@ -136,7 +136,9 @@ TEST(OddNames, AreListedAsTheirBytesAndLoad)
     EXPECT_EQ(s.raw(3, 3, 10), "-rf.smc") << s.dump();
     EXPECT_EQ(s.raw(4, 3, 11), std::string("A\x01" "B\x7f.SMC"));
     EXPECT_EQ(s.raw(5, 3, 7), std::string("E\x1b[2"));
-    EXPECT_EQ(s.raw(6, 3, 18), std::string(15, 'L'));   // cut where the size column starts
+    // Shortened in the middle to the 24 cells before the size, its extension kept.
+    EXPECT_EQ(s.raw(6, 3, 27), std::string(13, 'L') + "~" + std::string(6, 'L') + ".SMC");
+    EXPECT_EQ(s.raw(6, 27, 40), "      40000 \xb3");
     EXPECT_EQ(s.raw(7, 3, 5), std::string("\xc3\x84"));
     for (int row = 0; row < 5; ++row) {
         s.tap(key_enter);
