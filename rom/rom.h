@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // A directory entry as the file list keeps it.
 struct ffblk {
     char ff_name[260];        // file name, zero-terminated
@@ -43,6 +45,13 @@ void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells
 // ==== image.cpp: loading ====
 extern char title[25];                      // cartridge name from the internal header
 extern ffblk curf;                          // the loaded file's entry
+// The loaded file as it stood on disk just before it was read, and the number of loads so far:
+// a save asks before it replaces a file that has changed since, and edits belong to one load.
+struct loaded_file {
+    plat::file_identity disk;
+    std::uint32_t serial = 0;
+};
+extern loaded_file curf_loaded;
 
 // Reads the file whole and makes it the image (core/image.h). Ends the program with "Couldn't
 // open file NAME" when it cannot be opened or delivers fewer bytes than its length, and with

@@ -19,6 +19,8 @@ enum window_no : int {
     win_helpmenu = 13,
     win_helppage = 14,
     win_notsaved = 15,   // the report of a failed save, built when it is needed
+    win_replace = 16,    // the question before a save replaces a file, built when it is needed
+    win_saved = 17,      // the note after a save, built when it is needed
 };
 
 // Where the small dialogs and prompts stand: the middle of the screen. Their input fields are
