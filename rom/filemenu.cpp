@@ -35,6 +35,7 @@ void show_bar()
 {
     move_phantom(phx, phy, bar_filelist);
     show_window(win_filemenu);
+    show_whole_name(static_cast<long>(teller) + phy - first_row);
 }
 
 void delete_dialog()
@@ -58,7 +59,7 @@ void file_menu()
     static const char blank[] = "                                      ";   // 38 spaces
     for (int r = 1; r <= 20; ++r) w_writeln(1, r, 0x1F, win_filemenu, blank);
     write_cut(17, 2, 0x4E, win_rominfo, title, 21);
-    write_cut(17, 9, 0x4E, win_rominfo, curf.ff_name, 21);
+    show_file_names(0x4E);
 
     get_window(panel_x, 0, win_rominfo);
     get_window(0, 0, win_filemenu);

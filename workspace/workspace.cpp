@@ -251,6 +251,7 @@ void listing_up()
 
 void disassemble()
 {
+    forget_dropped_edits();
     slide_in();
 
     refusal why{};
@@ -271,7 +272,6 @@ void disassemble()
     command_loop();
 
     if (globalchanged == 1) save_file_dialog();
-    globalchanged = 0;
     wipe_window(win_listing, wipe_pause_ms);
     wipe_window(win_hexedit, wipe_pause_ms);
     h_win = 1;

@@ -89,6 +89,11 @@ bool confirming(const session& s)
 {
     const std::string top = s.text(10, 29, 51);
     if (top == "┌────Delete─File?────┐") return s.attr(31, 11) == 0x1F;
+    // The questions before a save replaces a file, with YES under the bar.
+    if (top == "╔════File═Exists═════╗" || top == "╔════File═Changed════╗") {
+        for (int y = 11; y < 20; ++y)
+            if (s.text(y, 37, 40) == "YES") return s.attr(31, y) == 0x4F;
+    }
     return top == "╔═══Enter═Filename═══╗";
 }
 
