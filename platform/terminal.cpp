@@ -377,17 +377,16 @@ bool terminal_backend::route()
     key_stroke s;
     const std::int64_t now = now_ms();
     decoder_.elapse(now);
-    bool chars = false;
+    bool typed = false;   // something for read_char
     while (decoder_.take(s)) {
-        const std::size_t before = router_.chars.size();
         router_.stroke(s, now);
-        chars = chars || router_.chars.size() != before;
+        typed = typed || !router_.attached();
     }
     const bool any = !router_.bytes.empty();
     if (handler_)
         for (std::uint8_t b : router_.bytes) handler_(b);
     router_.bytes.clear();
-    return any || chars;
+    return any || typed;
 }
 
 bool terminal_backend::release_due()
@@ -493,11 +492,8 @@ int terminal_backend::read_char()
 {
     flush();
     for (;;) {
-        if (!router_.chars.empty()) {
-            const int c = router_.chars.front();
-            router_.chars.pop_front();
-            return c;
-        }
+        int c = 0;
+        if (router_.take_char(c)) return c;
         pump(timeout_ms(-1));
         release_due();
     }
