@@ -486,8 +486,15 @@ key_router::down_key* key_router::find(std::uint8_t scan, bool extended)
 bool key_router::press_waits(std::uint8_t scan, bool extended, std::size_t before) const
 {
     for (std::size_t i = 0; i < line_.size() && i < before; ++i)
-        if (is_press(line_[i]) && line_[i].scan == scan && line_[i].extended == extended) return true;
+        if (is_press(line_[i].s) && line_[i].s.scan == scan && line_[i].s.extended == extended) return true;
     return false;
+}
+
+key_router::waiting_key* key_router::waiting_press(std::uint8_t scan, bool extended)
+{
+    for (std::size_t i = line_.size(); i-- > 0;)
+        if (is_press(line_[i].s) && line_[i].s.scan == scan && line_[i].s.extended == extended) return &line_[i];
+    return nullptr;
 }
 
 // A press that comes while the program waits in poll() is made at once, unless another took
@@ -501,7 +508,7 @@ bool key_router::may_make_now(const key_stroke& s) const
 void key_router::push(const key_stroke& s)
 {
     if (attached_ && is_press(s) && line_.size() >= max_waiting) return;
-    line_.push_back(s);
+    line_.push_back({s, 0});
 }
 
 void key_router::send_make(std::uint8_t scan, bool extended)
@@ -649,10 +656,11 @@ void key_router::stroke(const key_stroke& s, std::int64_t now_ms)
     down_key* k = find(s.scan, s.extended);
     if (s.legacy) {
         if (!line_.empty()) {
-            const key_stroke& last = line_.back();
-            const bool joins = last.legacy && is_press(last) && last.scan == s.scan &&
-                               last.extended == s.extended && last.mods == s.mods;
-            if (!joins) push(s);
+            waiting_key& last = line_.back();
+            const bool joins = last.s.legacy && is_press(last.s) && last.s.scan == s.scan &&
+                               last.s.extended == s.extended && last.s.mods == s.mods;
+            if (joins) ++last.again;
+            else push(s);
             return;
         }
         if (k && k->legacy && last_legacy_.scan == s.scan && last_legacy_.extended == s.extended &&
@@ -673,7 +681,12 @@ void key_router::stroke(const key_stroke& s, std::int64_t now_ms)
         else send_make(s.scan, s.extended);
         return;
     }
-    if (s.kind == type::repeat && press_waits(s.scan, s.extended)) return;
+    if (s.kind == type::repeat) {
+        if (waiting_key* w = waiting_press(s.scan, s.extended)) {
+            ++w->again;
+            return;
+        }
+    }
     if (may_make_now(s)) {
         make_stroke(s, now_ms);
         if (!is_modifier(s.scan)) pressed_in_ = pass_;
@@ -687,7 +700,7 @@ void key_router::stroke(const key_stroke& s, std::int64_t now_ms)
 void key_router::run_line(std::int64_t now)
 {
     while (!line_.empty()) {
-        const key_stroke e = line_.front();
+        const key_stroke e = line_.front().s;
         if (e.kind == key_stroke::type::focus_out) {
             lose_focus();
         } else if (e.kind == key_stroke::type::release) {
@@ -706,7 +719,7 @@ void key_router::run_line(std::int64_t now)
         line_.pop_front();
     }
     for (std::size_t i = 0; i < line_.size();) {
-        const key_stroke& e = line_[i];
+        const key_stroke& e = line_[i].s;
         const down_key* k = find(e.scan, e.extended);
         if (e.kind == key_stroke::type::release && !is_modifier(e.scan) && k && seen(*k) &&
             !press_waits(e.scan, e.extended, i)) {
@@ -774,8 +787,11 @@ bool key_router::take_char(int& c)
         return true;
     }
     while (!line_.empty()) {
-        const key_stroke e = line_.front();
-        line_.pop_front();
+        waiting_key& w = line_.front();
+        const key_stroke e = w.s;
+        const bool again = is_press(e) && e.ch >= 0 && w.again > 0;
+        if (again) --w.again;
+        else line_.pop_front();
         switch (e.kind) {
         case key_stroke::type::press: case key_stroke::type::repeat:
             if (e.ch > 0) {

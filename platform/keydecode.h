@@ -149,11 +149,19 @@ private:
         std::int64_t made_at = 0;
     };
 
+    // A key that waits, and how many further arrivals of it joined it: they make no more of it
+    // in the map, but each is one more character when a prompt reads the line.
+    struct waiting_key {
+        key_stroke s;
+        int again = 0;
+    };
+
     down_key* find(std::uint8_t scan, bool extended);
     bool seen(const down_key& k) const { return pass_ > k.seen_by; }
     bool press_waits(std::uint8_t scan, bool extended, std::size_t before = SIZE_MAX) const;
     bool may_make_now(const key_stroke& s) const;
     void push(const key_stroke& s);
+    waiting_key* waiting_press(std::uint8_t scan, bool extended);
     void make(std::uint8_t scan, bool extended, bool legacy, std::int64_t now);
     void make_stroke(const key_stroke& s, std::int64_t now);
     void refresh(const key_stroke& s, std::int64_t now);
@@ -177,7 +185,7 @@ private:
     long pass_ = 0;
     legacy_stroke last_legacy_;
     long pressed_in_ = -1;   // the boundary at which the last new press was made
-    std::deque<key_stroke> line_;   // presses, repeats, releases and focus losses, in order
+    std::deque<waiting_key> line_;   // presses, repeats, releases and focus losses, in order
     std::vector<down_key> down_;
     int scan_after_zero_ = -1;      // read_char's second half of a key without a character
 };

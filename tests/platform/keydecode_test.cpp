@@ -361,7 +361,9 @@ TEST(KeyRouter, KeysThatWaitGoToThePromptAndBackToTheMap)
     key_router r;
     r.set_attached(true);
     r.next_pass();
-    d.feed("\rnew", 0);             // the Enter that opens the prompt and the first letters
+    // The Enter that opens the prompt and the first letters, two of them the same: for the map
+    // the second would be the first one's autorepeat, for the prompt it is one more letter.
+    d.feed("\rmiss", 0);
     key_stroke s;
     while (d.take(s)) r.stroke(s, 0);
     EXPECT_EQ(hex(r.bytes), "1C ");
@@ -371,8 +373,8 @@ TEST(KeyRouter, KeysThatWaitGoToThePromptAndBackToTheMap)
     while (d.take(s)) r.stroke(s, 10);
     std::vector<int> typed;
     int c = 0;
-    while (typed.size() < 5 && r.take_char(c)) typed.push_back(c);
-    EXPECT_EQ(typed, (std::vector<int>{'n', 'e', 'w', '.', 13}));
+    while (typed.size() < 6 && r.take_char(c)) typed.push_back(c);
+    EXPECT_EQ(typed, (std::vector<int>{'m', 'i', 's', 's', '.', 13}));
     EXPECT_TRUE(r.bytes.empty());
     r.set_attached(true);
     r.next_pass(20);

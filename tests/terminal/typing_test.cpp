@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +184,58 @@ TEST_P(TmuxTyping, ThirtyTwoDigitsLandOnThirtyTwoNibbles)
 
 INSTANTIATE_TEST_SUITE_P(Intervals, TmuxTyping, ::testing::Values(100, 50, 33),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// The Enter that opens the file-name prompt and the name behind it in one burst, 40 ms apart,
+// while the dialog still pauses after Up: the keys that came before the prompt took the handler
+// reach it, the eleven Backspaces too, although a terminal without releases sends them as it
+// sends a held key's autorepeat.
+TEST(TmuxTypingBurst, TheFileNamePromptGetsTheKeysTypedWithItsOpening)
+{
+    using namespace tmux_shell;
+    pane p;
+    p.write_file("GAME.SMC", image());
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
+    p.key("Enter");
+    ASSERT_TRUE(p.wait_text("GAME.SMC")) << p.screen().dump();
+    p.key("Enter");
+    ASSERT_TRUE(p.wait_text("KEVO SAMPLE ROM")) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_gone("FILE─MENU")) << p.screen().dump();
+    p.key("Down");
+    std::this_thread::sleep_for(milliseconds(300));
+    p.key("Enter");
+    ASSERT_TRUE(p.wait_text("Alt_D")) << p.screen().dump();
+    p.key("M-d");
+    ASSERT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{pane_x, pane_y}; })) << p.screen().dump();
+    p.key("4");
+    ASSERT_TRUE(p.wait_row(pane_y, "48 18")) << p.screen().dump();
+    std::this_thread::sleep_for(milliseconds(300));
+    p.key("C-s");
+    std::this_thread::sleep_for(milliseconds(300));
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_gone("ACT. WINDOW :  DATA")) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("Save═File?")) << p.screen().dump();
+
+    std::vector<std::string> keys = {"Up", "Enter"};
+    keys.insert(keys.end(), 11, "BSpace");   // the loaded file's name goes
+    for (const char* k : {"n", "e", "w", ".", "s", "m", "c", "Enter"}) keys.push_back(k);
+    control_client typist(p);
+    const auto t0 = clock_type::now();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::this_thread::sleep_until(t0 + milliseconds(40 * static_cast<int>(i)));
+        typist.command("send-keys " + std::string(keys[i] == "." ? "-l ." : keys[i]));
+    }
+    ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
+    romgen::bytes edited = image();
+    edited[0] = static_cast<std::uint8_t>(0x40 | (edited[0] & 0x0F));
+    std::ifstream in(p.dir() / "new.smc", std::ios::binary);
+    ASSERT_TRUE(in.good()) << "no new.smc\n" << p.screen().dump();
+    EXPECT_EQ(romgen::bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), edited);
+    p.key("Escape");
+    EXPECT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
+}
 
 // ==== kitty: presses and releases ====
 
