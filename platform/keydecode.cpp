@@ -220,10 +220,20 @@ void key_decoder::feed(std::uint8_t b, std::int64_t now_ms)
         }
         return;
     case state::utf8:
-        // Characters outside ASCII have no key of the PC keyboard: skipped whole.
-        if ((b & 0xC0) == 0x80 && --utf8_left_ > 0) return;
+        if ((b & 0xC0) != 0x80) {
+            // Cut short: the character is dropped and the byte taken for itself.
+            state_ = state::ground;
+            feed(b, now_ms);
+            return;
+        }
+        utf8_code_ = (utf8_code_ << 6) | (b & 0x3F);
+        if (--utf8_left_ > 0) return;
         state_ = state::ground;
-        if ((b & 0xC0) != 0x80) feed(b, now_ms);
+        // xterm with eight-bit input (its default) sends Alt with a character as that
+        // character with bit 7 set, which arrives as U+00A0 to U+00FF: Alt+D is U+00E4. Other
+        // characters outside ASCII have no key of the PC keyboard and are skipped.
+        if (utf8_code_ >= 0xA0 && utf8_code_ <= 0xFF)
+            ground_byte(static_cast<std::uint8_t>(utf8_code_ - 0x80), mod_alt);
         return;
     case state::esc:
         if (b == '[') {
@@ -306,6 +316,7 @@ void key_decoder::ground_byte(std::uint8_t b, std::uint8_t mods)
     if (b >= 0xC0 && b <= 0xF7) {
         state_ = state::utf8;
         utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        utf8_code_ = b & (b >= 0xF0 ? 0x07u : b >= 0xE0 ? 0x0Fu : 0x1Fu);
     }
     // Other bytes (stray continuation bytes, 0xF8-0xFF) are no key.
 }

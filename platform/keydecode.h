@@ -83,7 +83,8 @@ private:
     bool overflow_ = false;   // the CSI was too long to be anything we know: dropped
     int ss3_mods_ = 0;        // a modifier digit inside an SS3 sequence (ESC O 5 A)
     bool kitty_ = false;
-    int utf8_left_ = 0;
+    int utf8_left_ = 0;       // continuation bytes still to come
+    std::uint32_t utf8_code_ = 0;   // the character read so far
     std::deque<key_stroke> out_;
 };
 

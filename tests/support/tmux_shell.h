@@ -187,6 +187,22 @@ private:
     FILE* pipe_;
 };
 
+// From the main menu with one ROM in the directory: FILE MENU, load it (the panel shows
+// `rom_name`), back, DISASSEMBLE. True once the workspace's key strip shows.
+inline bool open_workspace(const pane& p, const std::string& rom_name)
+{
+    p.key("Enter");
+    if (!p.wait_text("FILE─MENU")) return false;
+    p.key("Enter");
+    if (!p.wait_text(rom_name)) return false;
+    p.key("Escape");
+    if (!p.wait_gone("FILE─MENU")) return false;
+    p.key("Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.key("Enter");
+    return p.wait_text("Alt_D");
+}
+
 // The terminal is usable again: main screen, cursor shown, autowrap on, and the line
 // discipline back to cooked mode with echo, as the shell's own command shows.
 inline void expect_restored(const pane& p)

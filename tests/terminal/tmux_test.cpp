@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tmux_shell.h"
+#include "tools/romgen.h"
 
 namespace {
 
@@ -142,6 +143,33 @@ TEST(Tmux, IdleMenuUsesAlmostNoProcessorTime)
     EXPECT_LE(used, 3 * sysconf(_SC_CLK_TCK) / 100);
     p.key("Escape");
     ASSERT_TRUE(p.wait_text("rc=0"));
+}
+
+// xterm's default set-up sends Alt with a character as the character with bit 7 set, which
+// comes as UTF-8: Alt+D is U+00E4. It opens the data edit mode, and at a prompt it types nothing.
+TEST(Tmux, EightBitAltOpensTheDataEditModeAndTypesNothingAtAPrompt)
+{
+    pane p;
+    p.write_file("GAME.SMC", romgen::make_image({}));
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    ASSERT_TRUE(open_workspace(p, "KEVO SAMPLE ROM")) << p.screen().dump();
+    p.text("\xc3\xa4");
+    ASSERT_TRUE(p.wait_text("ACT. WINDOW :  DATA")) << p.screen().dump();
+    // The edit cursor on the data pane's first nibble.
+    EXPECT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{25, 14}; })) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_gone("ACT. WINDOW :  DATA")) << p.screen().dump();
+    p.key("C-g");
+    ASSERT_TRUE(p.wait_text("Enter═Position")) << p.screen().dump();
+    p.text("10\xc3\xa4\xc3\xa8" "24");   // with Alt+D and Alt+H between the digits
+    ASSERT_TRUE(p.wait_row(12, "1024")) << p.screen().dump();
+    p.key("Enter");
+    ASSERT_TRUE(p.wait_text("│ 1024      00:8400")) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
 }
 
 TEST(Tmux, NoTerminalIsAClearOneLineError)

@@ -152,16 +152,7 @@ TEST_P(TmuxTyping, ThirtyTwoDigitsLandOnThirtyTwoNibbles)
     p.write_file("GAME.SMC", image());
     p.start_kevo();
     ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
-    p.key("Enter");
-    ASSERT_TRUE(p.wait_text("GAME.SMC")) << p.screen().dump();
-    p.key("Enter");
-    ASSERT_TRUE(p.wait_text("KEVO SAMPLE ROM")) << p.screen().dump();
-    p.key("Escape");
-    ASSERT_TRUE(p.wait_gone("FILE─MENU")) << p.screen().dump();
-    p.key("Down");
-    std::this_thread::sleep_for(milliseconds(300));
-    p.key("Enter");
-    ASSERT_TRUE(p.wait_text("Alt_D")) << p.screen().dump();
+    ASSERT_TRUE(open_workspace(p, "KEVO SAMPLE ROM")) << p.screen().dump();
     p.key("M-d");
     ASSERT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{pane_x, pane_y}; })) << p.screen().dump();
 
@@ -196,16 +187,7 @@ TEST(TmuxTypingBurst, TheFileNamePromptGetsTheKeysTypedWithItsOpening)
     p.write_file("GAME.SMC", image());
     p.start_kevo();
     ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
-    p.key("Enter");
-    ASSERT_TRUE(p.wait_text("GAME.SMC")) << p.screen().dump();
-    p.key("Enter");
-    ASSERT_TRUE(p.wait_text("KEVO SAMPLE ROM")) << p.screen().dump();
-    p.key("Escape");
-    ASSERT_TRUE(p.wait_gone("FILE─MENU")) << p.screen().dump();
-    p.key("Down");
-    std::this_thread::sleep_for(milliseconds(300));
-    p.key("Enter");
-    ASSERT_TRUE(p.wait_text("Alt_D")) << p.screen().dump();
+    ASSERT_TRUE(open_workspace(p, "KEVO SAMPLE ROM")) << p.screen().dump();
     p.key("M-d");
     ASSERT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{pane_x, pane_y}; })) << p.screen().dump();
     p.key("4");
