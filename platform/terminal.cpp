@@ -205,6 +205,13 @@ bool terminal_backend::open(std::string& error)
         error = "standard output is not a terminal";
         return false;
     }
+    // A terminal that says it cannot place the cursor would show a screen of escape sequences.
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) {
+        error = std::string(term && *term ? "TERM is dumb" : "TERM is not set") +
+                ": kevo needs a terminal that can show a full screen, such as an xterm";
+        return false;
+    }
     if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
         error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
         return false;

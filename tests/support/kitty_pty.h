@@ -32,7 +32,8 @@ public:
     using file = std::pair<std::string, std::vector<std::uint8_t>>;
 
     // Starts kevo in a fresh directory holding `files`.
-    explicit kitty_terminal(const std::vector<file>& files = {})
+    // `term` is the TERM that kevo gets; nullptr leaves it unset.
+    explicit kitty_terminal(const std::vector<file>& files = {}, const char* term = "xterm-kitty")
     {
         static int counter = 0;
         dir_ = std::filesystem::temp_directory_path() /
@@ -48,7 +49,8 @@ public:
         if (pid_ == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
             ::unsetenv("COLORTERM");
-            ::setenv("TERM", "xterm-kitty", 1);
+            if (term) ::setenv("TERM", term, 1);
+            else ::unsetenv("TERM");
             ::execl(KEVO_BINARY, "kevo", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -138,7 +140,8 @@ public:
     }
 
     vt screen;
-    int moves = 0;   // changes of the bar's row seen so far
+    std::string output;   // every byte kevo wrote
+    int moves = 0;        // changes of the bar's row seen so far
 
 private:
     void read_some(int ms)
@@ -150,6 +153,7 @@ private:
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) return;
         const int kitty_queries = screen.queries_kitty, da_queries = screen.queries_da;
+        output.append(buf, static_cast<std::size_t>(n));
         screen.feed(std::string(buf, static_cast<std::size_t>(n)));
         if (screen.queries_kitty > kitty_queries) send("\x1b[?0u");   // "flags 0: supported"
         if (screen.queries_da > da_queries) send("\x1b[?62;22c");

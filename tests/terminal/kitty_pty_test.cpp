@@ -101,4 +101,24 @@ TEST(KittyProtocol, LostTerminalEndsTheProgramInsteadOfSpinning)
     EXPECT_TRUE(status == 129 || status == 1) << status;
 }
 
+// A terminal that cannot place the cursor, or none named at all: one line that says so, status
+// 1, and not one escape sequence.
+TEST(DumbTerminal, GetsOneLineAndStatusOne)
+{
+    const struct {
+        const char* term;
+        const char* line;
+    } cases[] = {
+        {"dumb", "kevo: TERM is dumb: kevo needs a terminal that can show a full screen, such as an xterm\r\n"},
+        {nullptr, "kevo: TERM is not set: kevo needs a terminal that can show a full screen, such as an xterm\r\n"},
+        {"", "kevo: TERM is not set: kevo needs a terminal that can show a full screen, such as an xterm\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "(unset)");
+        kitty_terminal k({}, c.term);
+        EXPECT_EQ(k.wait_exit(), 1);
+        EXPECT_EQ(k.output, c.line);
+    }
+}
+
 }  // namespace
