@@ -90,7 +90,7 @@ public:
         while (!ok() && clock_type::now() < end) read_some(20);
         return ok();
     }
-    // Waits for kevo to end; its exit status, or -1.
+    // Waits for kevo to end; its exit status, or -1 (and `killed_by` the signal that ended it).
     int wait_exit(int ms = 5000)
     {
         const auto end = clock_type::now() + std::chrono::milliseconds(ms);
@@ -100,6 +100,7 @@ public:
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 exited_ = true;
                 read_some(50);
+                killed_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
         }
@@ -139,8 +140,11 @@ public:
         return -1;
     }
 
+    pid_t pid() const { return pid_; }
+
     vt screen;
     std::string output;   // every byte kevo wrote
+    int killed_by = 0;    // the signal that ended kevo, 0 when it exited
     int moves = 0;        // changes of the bar's row seen so far
 
 private:

@@ -2,6 +2,7 @@
 // the protocol query as a kitty terminal does and then writes press, repeat and release
 // events. The output is read with a minimal terminal to see where the menu bar is.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -99,6 +100,33 @@ TEST(KittyProtocol, LostTerminalEndsTheProgramInsteadOfSpinning)
     // The hangup signal (129) or the end of input (1), whichever the system reports first.
     const int status = k.reap(3000);
     EXPECT_TRUE(status == 129 || status == 1) << status;
+}
+
+// Signals that end the program give the terminal back first, keyboard flags included. Requests
+// to end exit with 128 + the signal; the signals that make a core dump end by the signal itself,
+// so that the dump is written where the system allows one.
+TEST(KittyProtocol, EndingSignalsGiveTheTerminalBackFirst)
+{
+    const struct {
+        int sig;
+        int status;      // exit status, -1 when the signal itself ends it
+        int killed_by;
+    } cases[] = {
+        {SIGTERM, 143, 0}, {SIGUSR1, 138, 0}, {SIGRTMIN + 3, 128 + SIGRTMIN + 3, 0},
+        {SIGQUIT, -1, SIGQUIT}, {SIGXCPU, -1, SIGXCPU}, {SIGSEGV, -1, SIGSEGV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
+        kitty_terminal k;
+        ASSERT_TRUE(started(k)) << k.screen.dump();
+        ::kill(k.pid(), c.sig);
+        EXPECT_EQ(k.wait_exit(), c.status);
+        EXPECT_EQ(k.killed_by, c.killed_by);
+        EXPECT_EQ(k.screen.kitty_depth, 0) << "keyboard flags popped";
+        EXPECT_FALSE(k.screen.alt_screen);
+        EXPECT_TRUE(k.screen.cursor_visible);
+        EXPECT_TRUE(k.screen.autowrap);
+    }
 }
 
 // A terminal that cannot place the cursor, or none named at all: one line that says so, status

@@ -79,25 +79,44 @@ TEST(Tmux, SmallPaneAsksForAtLeast80x25UntilResized)
     ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
 }
 
-TEST(Tmux, TerminationSignalsRestoreTheTerminalAndReportTheSignal)
+// Every signal whose default action ends the program: the terminal comes back first, then the
+// signal ends it, so that the shell reports 128 + the signal.
+struct signal_case {
+    const char* name;
+    int sig;
+};
+
+void PrintTo(const signal_case& c, std::ostream* out) { *out << "SIG" << c.name; }
+
+class TmuxSignal : public ::testing::TestWithParam<signal_case> {};
+
+TEST_P(TmuxSignal, RestoresTheTerminalAndEndsAsTheSignalWould)
 {
-    struct signal_case {
-        int sig;
-        int status;   // as the shell reports it
-    };
-    const signal_case cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}, {SIGSEGV, 139}, {SIGABRT, 134}};
-    for (const signal_case& c : cases) {
-        SCOPED_TRACE(c.sig);
-        pane p;
-        p.start_kevo();
-        ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
-        const int pid = p.kevo_pid();
-        ASSERT_GT(pid, 0);
-        ::kill(pid, c.sig);
-        ASSERT_TRUE(p.wait_text("rc=" + std::to_string(c.status))) << p.screen().dump();
-        expect_restored(p);
-    }
+    const signal_case& c = GetParam();
+    pane p;
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    const int pid = p.kevo_pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, c.sig);
+    ASSERT_TRUE(p.wait_text("rc=" + std::to_string(128 + c.sig))) << p.screen().dump();
+    expect_restored(p);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TmuxSignal,
+    ::testing::Values(
+        // Requests to end.
+        signal_case{"TERM", SIGTERM}, signal_case{"HUP", SIGHUP}, signal_case{"INT", SIGINT},
+        signal_case{"USR1", SIGUSR1}, signal_case{"USR2", SIGUSR2}, signal_case{"ALRM", SIGALRM},
+        signal_case{"VTALRM", SIGVTALRM}, signal_case{"PROF", SIGPROF}, signal_case{"PIPE", SIGPIPE},
+        signal_case{"POLL", SIGPOLL}, signal_case{"PWR", SIGPWR}, signal_case{"STKFLT", SIGSTKFLT},
+        signal_case{"RTMIN", SIGRTMIN}, signal_case{"RTMAX", SIGRTMAX},
+        // Faults and core dumps.
+        signal_case{"SEGV", SIGSEGV}, signal_case{"ABRT", SIGABRT}, signal_case{"QUIT", SIGQUIT},
+        signal_case{"TRAP", SIGTRAP}, signal_case{"SYS", SIGSYS}, signal_case{"XCPU", SIGXCPU},
+        signal_case{"XFSZ", SIGXFSZ}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tmux, StopAndContinueGiveTheTerminalBackAndRedraw)
 {
