@@ -65,6 +65,40 @@ TEST(Tmux, MenuTapOfDownMovesOneRowAndEscEndsWithTheFarewell)
     expect_restored(p);
 }
 
+// A held key in a terminal without releases is its autorepeat, here every 33 ms for 700 ms:
+// the menu moves at its pace of 200 ms, at 0, 200, 400 and 600 ms and once more for the last
+// repeat (at 693 ms, seen by the pass at 800 ms), and not again: the repeats join the key
+// that is down instead of queueing behind it.
+TEST(Tmux, HeldDownRepeatsAtTheMenuPaceAndStopsWithItsLastRepeat)
+{
+    pane p;
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    control_client keyboard(p);
+    std::thread held([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i * 33 < 700; ++i) {
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(i * 33));
+            keyboard.command("send-keys Down");
+        }
+    });
+    int moves = 0, row = 11;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1800);
+    while (std::chrono::steady_clock::now() < end) {
+        const int now = bar_row(p.screen());
+        if (now > 0 && now != row) {
+            ++moves;
+            row = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    held.join();
+    EXPECT_EQ(moves, 5);
+    EXPECT_EQ(row, 12) << "five rows on in a ring of four";
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
+}
+
 TEST(Tmux, SmallPaneAsksForAtLeast80x25UntilResized)
 {
     pane p(60, 20);
