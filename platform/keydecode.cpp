@@ -646,7 +646,8 @@ void key_router::stroke(const key_stroke& s, std::int64_t now_ms)
             return;
         }
         const down_key* k = find(s.scan, s.extended);
-        const bool overtakes = line_.empty() || !is_modifier(s.scan);
+        // A modifier stays down while a key made with it waits, or has not yet had its pass.
+        const bool overtakes = !is_modifier(s.scan) || (line_.empty() && pressed_in_ != pass_);
         if (k && seen(*k) && overtakes && !press_waits(s.scan, s.extended)) {
             brk(s.scan, s.extended);
         } else if (k || press_waits(s.scan, s.extended)) {
@@ -717,6 +718,7 @@ void key_router::run_line(std::int64_t now)
         } else if (e.kind == key_stroke::type::release) {
             const down_key* k = find(e.scan, e.extended);
             if (k && !seen(*k)) break;
+            if (is_modifier(e.scan) && pressed_in_ == pass_) break;   // with the key just made
             if (k) brk(e.scan, e.extended);
             else send_break(e.scan, e.extended);
         } else if (e.kind == key_stroke::type::repeat && find(e.scan, e.extended)) {
