@@ -100,12 +100,14 @@ private:
 //   that is the terminal's autorepeat, and it must not queue, or a held key would run on after
 //   it is let go. Any other key waits its turn.
 // - Kitty keys go up when their release comes, but never before one whole pass has seen them.
-//   Releases of modifier keys keep their place in the line, so that a chord is seen whole;
-//   releases of other keys may overtake later presses, so that keys typed with overlap act one
-//   after the other. Repeat events of a key that is down make it again at the next boundary.
+//   Releases of modifier keys keep their place in the line and wait for the pass of a key made
+//   with them, so that a chord is seen whole; releases of other keys may overtake later
+//   presses, so that keys typed with overlap act one after the other. Repeat events of a key
+//   that is down, or that waits, join it; a key that is down is made again at the next
+//   boundary, for loops that clear its entry to act on it once a pass.
 // - While the handler is detached, everything waits in the same line for read_char, so that
 //   keys typed just before a prompt opens reach it, and keys typed just after it closes reach
-//   the map.
+//   the map. Arrivals that joined a waiting key count again as characters there.
 class key_router {
 public:
     static constexpr int max_age_ms = 500;
