@@ -772,7 +772,16 @@ bool key_router::release_due(std::int64_t now_ms)
         const down_key& k = down_[i];
         const bool ours = k.legacy || k.release_pending;
         if (ours && (seen(k) || now_ms - k.made_at >= max_age_ms)) {
+            // A legacy key that came again during a pause counts at the next boundary, also when
+            // its age runs out first (a long animation after the screen that took it).
+            key_stroke again;
+            const bool remade = k.legacy && k.remake;
+            again.scan = k.scan;
+            again.extended = k.extended;
+            again.legacy = true;
+            again.ch = -1;
             brk(i);
+            if (remade) push(again);
             any = true;
         } else {
             ++i;

@@ -361,6 +361,21 @@ TEST(KeyRouter, LegacyKeyNeverOutlivesItsMaximumAge)
     EXPECT_TRUE(r.release_due(1000 + key_router::max_age_ms));
     EXPECT_EQ(hex(r.bytes), "E0 D0 ");
     EXPECT_FALSE(r.deadline());
+
+    // The same key again during the long pause (Esc after Esc, while the screen that took the
+    // first one slides away): its age runs out, and still it counts at the next boundary.
+    r.leave_pause();
+    r.next_pass(2000);
+    r.stroke(legacy_down(), 2000);   // made at the boundary
+    r.enter_pause();
+    r.stroke(legacy_down(), 2100);   // again, while the program pauses
+    r.bytes.clear();
+    EXPECT_TRUE(r.release_due(2100 + key_router::max_age_ms));
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+    r.bytes.clear();
+    r.leave_pause();
+    r.next_pass(2700);
+    EXPECT_EQ(hex(r.bytes), "E0 50 ");
 }
 
 // Keys that wait for their pass when a prompt takes the handler down reach the prompt; keys

@@ -202,7 +202,8 @@ TEST(TmuxTypingBurst, TheFileNamePromptGetsTheKeysTypedWithItsOpening)
 
     std::vector<std::string> keys = {"Up", "Enter"};
     keys.insert(keys.end(), 11, "BSpace");   // the loaded file's name goes
-    for (const char* k : {"n", "e", "w", ".", "s", "m", "c", "Enter"}) keys.push_back(k);
+    // The name, Enter, and a key for the note that the file was saved.
+    for (const char* k : {"n", "e", "w", ".", "s", "m", "c", "Enter", "Space"}) keys.push_back(k);
     control_client typist(p);
     const auto t0 = clock_type::now();
     for (std::size_t i = 0; i < keys.size(); ++i) {
