@@ -11,7 +11,7 @@ struct hlpline {
 
 // ==== help.cpp: the pages ====
 constexpr int maxline1 = 50;   // lines of hlp1
-constexpr int maxline2 = 37;   // lines of hlp2
+constexpr int maxline2 = 40;   // lines of hlp2: the 37 of the keys of old, then the added keys
 extern const hlpline hlp1[maxline1];   // "<How to use this program>", scrolls
 extern const hlpline hlp2[maxline2];   // "<List of keys>", scrolls
 extern const hlpline hlp3[23];         // "<Thanks and greetings>", fixed, end entry last

@@ -239,7 +239,7 @@ TEST(HelpPages, ListOfKeysShowsGroupsAtTheLeftAndKeyRowsInLine)
     expect_page_row(s, 14, "                    CTRL_G     =  Goto file offset.", 0x1E);
     expect_page_row(s, 23, "                    A          =  Accumulator width select", 0x1E);
 
-    s.hold(key_down, 3000);   // to the end: lines 15 to 36
+    s.hold(key_down, 750);   // 15 lines down: lines 15 to 36
     expect_page_row(s, 2, "                    CTRL_E     =  Code window edit", 0x1E);
     expect_page_row(s, 14, "                    PGUP/PGDW  =  Scroll (watch out, if you edit", 0x1E);
     expect_page_row(s, 15, "                                  something and press PGUP/DW it's lost)", 0x1E);
@@ -265,9 +265,9 @@ TEST(HelpPages, ScrollingStopsAtBothEndsOfTheTextPages)
          "This program is fairly easy to use, you only need to know a little 65c816",
          "You can change the code by hex-editing the bytes in the code window",
          "Hexadecimal is specified by typing  0x  before the number."},
-        {item_hlp2, 15, "<List of keys>", "In a help file:",
-         "                    CTRL_E     =  Code window edit",
-         "                    CTRL_S     =  Search Data(N/A)"},
+        {item_hlp2, 18, "<List of keys>", "In a help file:",
+         "                    HOME       =  Goto Reset vector",
+         "                    N          =  Goto NMI vector"},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.top_line);
@@ -326,6 +326,48 @@ TEST(HelpPages, HeldKeysScrollAtTheirPace)
     }
 }
 
+// PgDn and PgUp move a whole page (22 lines of text, 21 opcodes), held 10 times a second; Home
+// and End go to the ends. Each row is a step from where the step before left the topic.
+TEST(HelpPages, PageKeysMoveByAPageAndHomeAndEndGoToTheEnds)
+{
+    struct step {
+        int item;
+        std::uint8_t key;
+        int ms;
+        int row;
+        std::string text;
+    };
+    const step steps[] = {
+        {item_hlp1, key_pgdn, 50, 2, "backspace)."},   // line 22
+        {item_hlp1, key_pgdn, 50, 2, "You can change the code by hex-editing the bytes in the code window"},
+        {item_hlp1, key_pgdn, 50, 23, " "},   // held at the end: line 49 on the last row
+        {item_hlp1, key_pgup, 50, 2, "To get started, choose FILE MENU from the main menu, and pick your rom."},
+        {item_hlp1, key_home, 50, 2, "<How to use this program>"},
+        {item_hlp1, key_end, 50, 2, "You can change the code by hex-editing the bytes in the code window"},
+        {item_hlp2, key_end, 50, 21, "Added keys:"},
+        {item_hlp2, key_end, 50, 23, "                    HOME/END   =  Help: go to the top / the end"},
+        {item_hlp2, key_pgup, 50, 2, "<List of keys>"},   // from line 18: held at the top
+        {item_opcodes, key_pgdn, 250, 3, opcode_row("3F", "AND", "al,x     Absolute indexed long ", "4")},
+        {item_opcodes, key_end, 50, 23, opcode_row("FF", "SBC", "al,x     Absolute indexed long ", "4")},
+        {item_opcodes, key_pgup, 50, 3, opcode_row("D6", "DEC", "d,x      Direct indexed (with x) ", "2")},
+        {item_opcodes, key_home, 50, 3, opcode_row("0", "BRK", "#        Immediate ", "2")},
+    };
+    session s;
+    open_help(s);
+    int open = 0;
+    for (const auto& st : steps) {
+        if (st.item != open) {
+            if (open != 0) s.tap(key_esc);
+            for (int k = open == 0 ? item_hlp1 : open; k < st.item; ++k) s.tap(key_down);
+            s.tap(key_enter);
+            open = st.item;
+        }
+        s.hold(st.key, st.ms, true);
+        EXPECT_EQ(s.raw(st.row, 2, 2 + static_cast<int>(st.text.size())), st.text)
+            << st.ms << " ms of " << int(st.key) << " in topic " << st.item << "\n" << s.dump();
+    }
+}
+
 TEST(HelpPages, FixedPagesRedrawUnchangedOnUpAndDown)
 {
     for (int item : {item_hlp3, item_hlp4}) {
@@ -335,6 +377,8 @@ TEST(HelpPages, FixedPagesRedrawUnchangedOnUpAndDown)
         const auto page = whole_screen(s);
         s.hold(key_down, 300).hold(key_up, 120).tap(key_down);
         EXPECT_TRUE(whole_screen(s) == page) << s.dump();
+        s.tap(key_pgdn, true).tap(key_end, true).tap(key_pgup, true).tap(key_home, true);
+        EXPECT_TRUE(whole_screen(s) == page) << "a page key moved a fixed page\n" << s.dump();
         // Row 24 is the frame: the end entry of the page is never drawn.
         EXPECT_EQ(s.text(24, 0, 3), "└──");
     }
