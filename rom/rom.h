@@ -51,4 +51,6 @@ void load_rom(const ffblk& entry);
 void show_rom_info();
 
 // ==== filemenu.cpp ====
-void file_menu();
+// With `preload` (a file named on the command line) that file is loaded on opening, with the
+// bar on its entry when the table lists it.
+void file_menu(const ffblk* preload = nullptr);
