@@ -79,7 +79,7 @@ constexpr hlpline hlp1[maxline1] = {
 
 // Key rows: 20 spaces, the key padded to 11, "=", two spaces, the description; a continuation
 // row starts with 34 spaces so that it lines up with the descriptions.
-constexpr hlpline hlp2[maxline2] = {
+constexpr hlpline hlp2[] = {
     {"<List of keys>", att_heading},
     {"", att_text},
     {"", att_text},
@@ -117,10 +117,14 @@ constexpr hlpline hlp2[maxline2] = {
     {"                    F2         =  Re-read directory (when you added", att_key},
     {"                                  or deleted files)", att_key},
     {"", att_text},
-    {"Added keys:", att_text},
-    {"                    PGUP/PGDW  =  Help: scroll by a page", att_key},
-    {"                    HOME/END   =  Help: go to the top / the end", att_key},
+    // The keys that this version adds, one group of them.
+    {"Added in a help file:", att_text},
+    {"                    PGUP/PGDW  =  Scroll by a page", att_key},
+    {"                    HOME/END   =  Go to the top / the end", att_key},
+    {"", att_text},
 };
+extern constexpr int maxline2 = static_cast<int>(std::size(hlp2));
+static_assert(maxline2 >= keys_lines);
 
 constexpr hlpline hlp3[23] = {
     {"<Thanks and greetings>", att_heading},

@@ -11,9 +11,10 @@ struct hlpline {
 
 // ==== help.cpp: the pages ====
 constexpr int maxline1 = 50;   // lines of hlp1
-constexpr int maxline2 = 40;   // lines of hlp2: the 37 of the keys of old, then the added keys
+extern const int maxline2;     // lines of hlp2: the 37 of the list of keys and the added keys
+constexpr int keys_lines = 37; // the list of keys without the group of added keys
 extern const hlpline hlp1[maxline1];   // "<How to use this program>", scrolls
-extern const hlpline hlp2[maxline2];   // "<List of keys>", scrolls
+extern const hlpline hlp2[];           // "<List of keys>", scrolls
 extern const hlpline hlp3[23];         // "<Thanks and greetings>", fixed, end entry last
 extern const hlpline hlp4[23];         // "<About this program>", fixed, end entry last
 

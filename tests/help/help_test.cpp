@@ -2,9 +2,11 @@
 // bar, reading and scrolling the pages and the opcode reference, leaving step by step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "help/help.h"
 #include "screen/kblib.h"
 #include "screen/shared.h"
 #include "session.h"
@@ -239,7 +241,8 @@ TEST(HelpPages, ListOfKeysShowsGroupsAtTheLeftAndKeyRowsInLine)
     expect_page_row(s, 14, "                    CTRL_G     =  Goto file offset.", 0x1E);
     expect_page_row(s, 23, "                    A          =  Accumulator width select", 0x1E);
 
-    s.hold(key_down, 750);   // 15 lines down: lines 15 to 36
+    // Lines 15 to 36, the end of the list as it always was; the added keys follow below.
+    while (ce_y < 15) s.hold(key_down, 10);
     expect_page_row(s, 2, "                    CTRL_E     =  Code window edit", 0x1E);
     expect_page_row(s, 14, "                    PGUP/PGDW  =  Scroll (watch out, if you edit", 0x1E);
     expect_page_row(s, 15, "                                  something and press PGUP/DW it's lost)", 0x1E);
@@ -265,9 +268,8 @@ TEST(HelpPages, ScrollingStopsAtBothEndsOfTheTextPages)
          "This program is fairly easy to use, you only need to know a little 65c816",
          "You can change the code by hex-editing the bytes in the code window",
          "Hexadecimal is specified by typing  0x  before the number."},
-        {item_hlp2, 18, "<List of keys>", "In a help file:",
-         "                    HOME       =  Goto Reset vector",
-         "                    N          =  Goto NMI vector"},
+        {item_hlp2, maxline2 - 22, "<List of keys>", "In a help file:", hlp2[maxline2 - 22].cont,
+         hlp2[maxline2 - 23].cont},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.top_line);
@@ -344,9 +346,9 @@ TEST(HelpPages, PageKeysMoveByAPageAndHomeAndEndGoToTheEnds)
         {item_hlp1, key_pgup, 50, 2, "To get started, choose FILE MENU from the main menu, and pick your rom."},
         {item_hlp1, key_home, 50, 2, "<How to use this program>"},
         {item_hlp1, key_end, 50, 2, "You can change the code by hex-editing the bytes in the code window"},
-        {item_hlp2, key_end, 50, 21, "Added keys:"},
-        {item_hlp2, key_end, 50, 23, "                    HOME/END   =  Help: go to the top / the end"},
-        {item_hlp2, key_pgup, 50, 2, "<List of keys>"},   // from line 18: held at the top
+        {item_hlp2, key_end, 50, 2, hlp2[maxline2 - 22].cont},
+        {item_hlp2, key_end, 50, 23, hlp2[maxline2 - 1].cont},
+        {item_hlp2, key_pgup, 50, 2, hlp2[std::max(maxline2 - 44, 0)].cont},
         {item_opcodes, key_pgdn, 250, 3, opcode_row("3F", "AND", "al,x     Absolute indexed long ", "4")},
         {item_opcodes, key_end, 50, 23, opcode_row("FF", "SBC", "al,x     Absolute indexed long ", "4")},
         {item_opcodes, key_pgup, 50, 3, opcode_row("D6", "DEC", "d,x      Direct indexed (with x) ", "2")},
@@ -366,6 +368,22 @@ TEST(HelpPages, PageKeysMoveByAPageAndHomeAndEndGoToTheEnds)
         EXPECT_EQ(s.raw(st.row, 2, 2 + static_cast<int>(st.text.size())), st.text)
             << st.ms << " ms of " << int(st.key) << " in topic " << st.item << "\n" << s.dump();
     }
+}
+
+// The page keys have their rows in the group of added keys, in the page's own form.
+TEST(HelpPages, PageKeysAreListedWithTheAddedKeys)
+{
+    const std::string heading = "Added in a help file:";
+    int at = -1;
+    for (int k = keys_lines; k < maxline2; ++k)
+        if (hlp2[k].cont == heading) at = k;
+    ASSERT_NE(at, -1) << "no group for the help's added keys";
+    EXPECT_EQ(hlp2[at].col, 0x1F);
+    ASSERT_LT(at + 2, maxline2);
+    EXPECT_EQ(std::string(hlp2[at + 1].cont), "                    PGUP/PGDW  =  Scroll by a page");
+    EXPECT_EQ(std::string(hlp2[at + 2].cont), "                    HOME/END   =  Go to the top / the end");
+    EXPECT_EQ(hlp2[at + 1].col, 0x1E);
+    EXPECT_EQ(hlp2[at + 2].col, 0x1E);
 }
 
 TEST(HelpPages, FixedPagesRedrawUnchangedOnUpAndDown)
