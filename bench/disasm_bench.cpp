@@ -43,6 +43,26 @@ void BM_buildtable(benchmark::State& state)
 }
 BENCHMARK(BM_buildtable)->DenseRange(0, 3)->ArgName("mx");
 
+// The same in follow mode, where every REP, SEP and SEC XCE of the random bytes changes the
+// widths of what follows.
+void BM_buildtable_follow(benchmark::State& state)
+{
+    random_image();
+    p_m = p_x = 0;
+    p_follow = 1;
+    oldbase = 0x1234;
+    for (auto _ : state) {
+        buildtable();
+        benchmark::DoNotOptimize(opsize);
+        benchmark::DoNotOptimize(opwidth);
+        benchmark::ClobberMemory();
+    }
+    p_follow = 0;
+    if (opsize_count != opsize_filled) state.SkipWithError("the table did not fill");
+    state.SetItemsProcessed(state.iterations() * opsize_count);
+}
+BENCHMARK(BM_buildtable_follow);
+
 void BM_asmpage(benchmark::State& state)
 {
     plat::virtual_backend vb;

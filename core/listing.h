@@ -15,11 +15,16 @@ extern std::int32_t p_m;        // accumulator width: 0 8-bit, 1 16-bit
 extern std::int32_t p_x;        // index width: 0 8-bit, 1 16-bit
 extern std::uint8_t hibank;     // address mirror shown: 0 banks from 00, 1 from 80, 2 from C0
 extern std::uint8_t cwindow;    // active pane: 0 code, 1 data
+extern std::int32_t p_follow;   // 1 while the widths follow REP, SEP and SEC XCE; 0 at start
 
 // Console address (24 bits) of a file offset, by the layout and hibank.
 std::uint32_t console_address(std::int64_t file_offset);
 // File offset of a console address; sets hibank to the mirror the address lies in.
 std::int64_t reverse_map(std::uint32_t address);
+// Where the console reads ROM at `address`: true with the file offset and the mirror family
+// (the hibank that shows addresses in it) when ROM of the image lies there, false for RAM,
+// the I/O area, SRAM and places past the image or inside the copier header. Changes nothing.
+bool rom_target(std::uint32_t address, std::int64_t& offset, std::uint8_t& mirror);
 // File offset of a bank-0 vector value (reset or NMI), held within headr .. flen - 24; when an
 // image is too small for that range (flen - 24 < headr) the lower bound wins: headr.
 std::int32_t vector_target(std::uint16_t v);
@@ -29,8 +34,34 @@ constexpr int opsize_filled = 8192;
 extern std::uint8_t opsize[65536];
 extern std::int32_t opsize_count;   // entries filled by the last buildtable, 0..8192
 
-// Fills opsize from oldbase under p_m and p_x; asmbase = oldbase, n_dis = 0 afterwards.
+// The register widths in force at an instruction, and whether the instruction before it was
+// SEC (then an XCE enters emulation mode).
+struct widths {
+    std::uint8_t m = 0;       // 1: 16-bit accumulator
+    std::uint8_t x = 0;       // 1: 16-bit index registers
+    bool after_sec = false;
+    bool operator==(const widths&) const = default;
+};
+// In follow mode, the widths in force at instruction k of the table, one byte per entry: bit 0
+// x, bit 1 m, bit 2 after SEC. Entry opsize_count holds the widths after the last filled
+// instruction. Without follow mode the table has one pair of widths, p_m and p_x.
+extern std::uint8_t opwidth[65536 + 1];
+widths widths_at(int k);
+// The widths after the instruction `op` (with the operand byte `b1`) when they follow the code:
+// REP sets and SEP clears the 16-bit accumulator (bit 5) and index registers (bit 4); XCE right
+// after SEC makes both 8-bit. Nothing else changes them.
+widths widths_after(widths w, std::uint8_t op, std::uint8_t b1);
+// The widths at the listing's top row: those of the table in follow mode, else p_m and p_x.
+widths top_widths();
+
+// Fills opsize from oldbase, starting with the widths p_m and p_x, which in follow mode change
+// as the code does; asmbase = oldbase, n_dis = 0 afterwards.
 void buildtable();
+// An estimate of where the instruction before file offset `at` starts, 1 to 4 bytes back and
+// not before headr, decoded with the widths `w`: of the starts whose instruction ends exactly
+// at `at`, the one with the longest chain of such instructions before it, the nearest on a
+// tie. False when no start ends there.
+bool previous_start(std::int64_t at, widths w, std::int64_t& start);
 // Rebuilds and moves the top row to the first instruction boundary at or after the old one.
 // The walk reads filled entries only: when the old top row lies beyond them, the top row stops
 // at the last filled instruction (n_dis = opsize_count - 1). Draws nothing (see resync).

@@ -14,6 +14,7 @@ std::int32_t p_m = 0;
 std::int32_t p_x = 0;
 std::uint8_t hibank = 0;
 std::uint8_t cwindow = 0;
+std::int32_t p_follow = 0;
 
 std::uint32_t console_address(std::int64_t file_offset)
 {
@@ -56,6 +57,32 @@ std::int64_t reverse_map(std::uint32_t address)
         rom_offset = address;
     }
     return headr + rom_offset;
+}
+
+bool rom_target(std::uint32_t address, std::int64_t& offset, std::uint8_t& mirror)
+{
+    const std::uint32_t bank = address >> 16 & 0xFF, a = address & 0xFFFF;
+    // Banks 7E and 7F are work RAM in both layouts.
+    if (bank == 0x7E || bank == 0x7F) return false;
+    std::int64_t rom;
+    if (sendmode == 0) {
+        // LoROM: 32 KiB of ROM in the upper half of every bank; the lower halves hold the system
+        // area, SRAM or nothing.
+        if (a < 0x8000) return false;
+        rom = static_cast<std::int64_t>(bank & 0x7F) * 0x8000 + (a & 0x7FFF);
+        mirror = bank >= 0x80 ? 1 : 0;
+    } else if ((bank & 0x7F) < 0x40) {
+        // HiROM system banks: the upper half shows the upper half of that 64 KiB of ROM.
+        if (a < 0x8000) return false;
+        rom = static_cast<std::int64_t>(bank & 0x3F) << 16 | a;
+        mirror = bank >= 0x80 ? 1 : 0;
+    } else {
+        // HiROM banks 40-7D and C0-FF show all of the ROM, 64 KiB to a bank.
+        rom = static_cast<std::int64_t>(bank & 0x3F) << 16 | a;
+        mirror = 2;
+    }
+    offset = headr + rom;
+    return offset >= headr && offset < image_end();
 }
 
 std::int32_t vector_target(std::uint16_t v)

@@ -6,6 +6,7 @@
 
 #include "core/image.h"
 #include "core/listing.h"
+#include "core/notes.h"
 #include "screen/bars.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
@@ -17,6 +18,10 @@ constexpr int attr_title = 0x1C;    // pane titles: light red on blue
 constexpr int attr_hex = 0x1F;      // hex digits and characters: white on blue
 constexpr int attr_label = 0x1E;    // status labels: yellow on blue
 constexpr int attr_value = 0x1A;    // status values: light green on blue
+constexpr int attr_note = 0x47;     // notes: light grey on red, quieter than the row itself
+constexpr int attr_interior = 0x4F; // the listing window's own interior
+
+constexpr int note_x = 42, note_last = 78;   // the notes column of window 0
 
 constexpr char hex_digit[] = "0123456789ABCDEF";
 
@@ -38,6 +43,17 @@ void write_hex(int x, int y, std::uint32_t value, int digits)
 
 void row_text(int x, int y, const char* text) { w_writeln(x, y, attr_row, win_listing, text); }
 
+// The note of row `y` from column 42, cut at column 78; the rest of the column blank.
+void note(int y, const std::string& text)
+{
+    for (int c = note_x; c <= note_last; ++c) {
+        const std::size_t k = static_cast<std::size_t>(c - note_x);
+        const bool inside = k < text.size();
+        w_putcell(c, y, inside ? static_cast<std::uint8_t>(text[k]) : ' ', inside ? attr_note : attr_interior,
+                  win_listing);
+    }
+}
+
 // Six bytes from `first` as "12 34 56 ..." at column `x` of window 1; positions outside the
 // image stay blank. With `glyphs`, the same bytes as characters from column `glyph_x`.
 void hex_row(int x, int y, std::int64_t first, bool glyphs, int glyph_x)
@@ -58,10 +74,15 @@ void hex_row(int x, int y, std::int64_t first, bool glyphs, int glyph_x)
 
 void status_panel()
 {
+    const widths w = top_widths();
     w_writeln(55, 2, attr_label, win_hexedit, "A =     ");
-    w_writedec(60, 2, attr_value, win_hexedit, 8 * (p_m + 1));
+    w_writedec(60, 2, attr_value, win_hexedit, 8 * (w.m + 1));
     w_writeln(55, 3, attr_label, win_hexedit, "X =     ");
-    w_writedec(60, 3, attr_value, win_hexedit, 8 * (p_x + 1));
+    w_writedec(60, 3, attr_value, win_hexedit, 8 * (w.x + 1));
+    // Columns 63 to 78 of rows 2 and 3: blank unless the widths follow the code.
+    const int marker_attr = p_follow ? attr_label : attr_hex;
+    w_writeln(63, 2, marker_attr, win_hexedit, p_follow ? "WIDTHS FOLLOW   " : "                ");
+    w_writeln(63, 3, marker_attr, win_hexedit, p_follow ? "THE CODE (W)    " : "                ");
     w_writeln(55, 4, attr_label, win_hexedit, "CODE BASE   :           ");
     w_writehex(70, 4, attr_value, win_hexedit, static_cast<std::uint32_t>(oldbase));
     w_writeln(55, 5, attr_label, win_hexedit, "CODE OFFSET :           ");
@@ -92,6 +113,9 @@ void asmpage()
     status_panel();
     show_window(win_hexedit);
 
+    // Each row is decoded with the widths in force at it: those of the table at the top row,
+    // then, in follow mode, as each row's REP, SEP or SEC XCE leaves them.
+    widths w = top_widths();
     for (int r = 2; r <= 9; ++r) {
         const std::int64_t f = static_cast<std::int64_t>(asmbase) + asmoff;
         char number[24];
@@ -103,11 +127,13 @@ void asmpage()
         write_hex(15, r, address & 0xFFFF, 4);
         // Past the end of the image a row keeps its place only: one byte on where there is no
         // opcode, the instruction's length where its operand would run past the end.
-        const decoded d = decode(f, p_m, p_x);
+        const decoded d = decode(f, w.m, w.x);
         asmoff += d.length;
+        note(r, instruction_note(d));
         if (!d.complete) continue;
         row_text(22, r, d.mnemonic);
         row_text(27, r, d.operand);
+        if (p_follow) w = widths_after(w, d.opcode, static_cast<std::uint8_t>(d.value));
     }
 
     move_phantom(1, 2, bar_listing);

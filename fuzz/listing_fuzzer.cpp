@@ -1,6 +1,7 @@
-// libFuzzer target: arbitrary image bytes, length, layout, widths, mirror and offsets (in range or
-// far out of it) through the size table, the re-synchronising walk, the listing page and both
-// mappings. The image is sized exactly, so AddressSanitizer reports any read past its end.
+// libFuzzer target: arbitrary image bytes, length, layout, widths (fixed or following the code),
+// mirror and offsets (in range or far out of it) through the size table, the decoder, the
+// re-synchronising walk, the listing page and both mappings. The image is sized exactly, so
+// AddressSanitizer reports any read past its end.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p_x = (flags >> 3) & 1;
     hibank = static_cast<std::uint8_t>(((flags >> 4) & 3) % 3);
     cwindow = (flags >> 6) & 1;
+    p_follow = (flags >> 7) & 1;
     const std::uint16_t vector = static_cast<std::uint16_t>(r.take(2));
     const std::uint32_t address = r.take(4);
     const std::int32_t top_kind = static_cast<std::int32_t>(r.take(1));
@@ -94,6 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     asmpage();
     check(asmoff == 0);
+
+    // The decoder, stepping with the widths as the listing does, agrees with the table on every
+    // length and on the widths in force at every entry.
+    {
+        std::int64_t pos = oldbase;
+        widths w = top_widths();
+        for (int i = 0; i < opsize_count; ++i) {
+            if (p_follow) check(widths_at(i) == w);
+            const decoded d = decode(pos, w.m, w.x);
+            check(d.complete && d.length == opsize[i]);
+            if (p_follow) w = widths_after(w, d.opcode, static_cast<std::uint8_t>(d.value));
+            pos += d.length;
+        }
+        if (p_follow) check(widths_at(opsize_count) == w);
+    }
 
     // A top row anywhere, then the walk after a width toggle.
     asmbase = top;

@@ -118,6 +118,12 @@ constexpr hlpline hlp2[] = {
     {"                                  or deleted files)", att_key},
     {"", att_text},
     // The keys that this version adds, one group of them.
+    {"Added in disassembly:", att_text},
+    {"                    W          =  Widths follow REP/SEP/XCE, on or off", att_key},
+    {"                    ENTER      =  Follow a jump or branch on the top row", att_key},
+    {"                    BACKSPACE  =  Back to where Enter followed a jump", att_key},
+    {"                    UP/PGUP    =  At the code base: step back by an", att_key},
+    {"                                  estimate of the instructions before it", att_key},
     {"Added in a help file:", att_text},
     {"                    PGUP/PGDW  =  Scroll by a page", att_key},
     {"                    HOME/END   =  Go to the top / the end", att_key},

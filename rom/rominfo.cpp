@@ -1,4 +1,6 @@
 // The information panel: what the cartridge's internal header says, in words.
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "core/image.h"
@@ -44,6 +46,88 @@ void show_second_opinion()
     w_writeln(4, 12, opinion_attr, win_rominfo, "             F3 to switch");
 }
 
+// The coprocessor that the cartridge-type byte names: the high nibble once the low one says a
+// coprocessor is fitted (3 and up); a high nibble of F leaves the choice to the chipset byte
+// just before the header ($FFBF).
+const char* coprocessor(std::uint8_t type, std::uint8_t subtype)
+{
+    if ((type & 0x0F) < 3) return "none";
+    switch (type >> 4) {
+    case 0x0: return "DSP";
+    case 0x1: return "SuperFX";
+    case 0x2: return "OBC1";
+    case 0x3: return "SA-1";
+    case 0x4: return "S-DD1";
+    case 0x5: return "S-RTC";
+    case 0xE: return "SGB/BS-X";
+    case 0xF:
+        switch (subtype) {
+        case 0x00: return "SPC7110";
+        case 0x01: return "ST010/ST011";
+        case 0x02: return "ST018";
+        case 0x10: return "Cx4";
+        default: return "custom";
+        }
+    default: return "unknown";
+    }
+}
+
+// The destination code: where the cartridge was sold.
+const char* region(std::uint8_t code)
+{
+    static const char* const names[] = {
+        "Japan", "USA", "Europe", "Scandinavia", "Finland", "Denmark", "France", "Netherlands", "Spain",
+        "Germany", "Italy", "China", "Indonesia", "Korea", "International", "Canada", "Brazil", "Australia",
+    };
+    return code < std::size(names) ? names[code] : "unknown";
+}
+
+constexpr int hdr_region = 0x19;   // destination code
+constexpr int details_first = 14, details_last = 19;
+constexpr int label_attr = 0x4F, warn_attr = 0x4E;
+
+void detail(int row, const char* label, const std::string& text, int attr = value_attr)
+{
+    w_writeln(4, row, label_attr, win_rominfo, label);
+    write_cut(value_x, row, attr, win_rominfo, text.c_str(), 22);
+}
+
+std::string hex4(unsigned v)
+{
+    char t[8];
+    std::snprintf(t, sizeof t, "%04X", v & 0xFFFF);
+    return t;
+}
+
+// Rows 14 to 19: the checksum pair as stored and as computed, the ROM size that the size byte
+// gives beside the file's, the copier header and the map mode, the coprocessor and the region.
+void show_details()
+{
+    static const char blank[] = "                                      ";   // 38 spaces
+    for (int r = details_first; r <= details_last; ++r) w_writeln(1, r, label_attr, win_rominfo, blank);
+    if (!image_loaded || flen <= 32767) return;
+
+    const std::uint16_t checksum = header_word(hdr_checksum), complement = header_word(hdr_complement);
+    const std::uint16_t sum = rom_checksum(headr);
+    const bool ok = checksum == sum && static_cast<std::uint16_t>(checksum + complement) == 0xFFFF;
+    detail(14, "CHECKSUM   : ", hex4(checksum) + "/" + hex4(complement) + (ok ? " OK" : " BAD"), ok ? value_attr : warn_attr);
+    detail(15, "COMPUTED   : ", hex4(sum) + "/" + hex4(sum ^ 0xFFFFu));
+
+    // The size byte counts in powers of two from 1 KiB; the file counts without its copier header.
+    const std::uint8_t size_byte = header_byte(hdr_rom_size);
+    const std::int64_t rom_bytes = static_cast<std::int64_t>(flen) - headr;
+    const std::int64_t file_kib = (rom_bytes + 1023) / 1024;
+    const bool plausible = size_byte <= 24;
+    const std::int64_t said_kib = plausible ? std::int64_t{1} << size_byte : 0;
+    detail(16, "SIZE BYTE  : ",
+           (plausible ? std::to_string(said_kib) + "K" : std::string("invalid")) + ", FILE " + std::to_string(file_kib) + "K");
+    if (!plausible || said_kib * 1024 != rom_bytes) detail(17, "", "! SIZES DISAGREE", warn_attr);
+
+    detail(18, "COPIER/MAP : ", (headr ? std::string("512 bytes, ") : std::string("none, ")) + hex4(header_byte(hdr_map_mode)).substr(2));
+    detail(19, "CHIP/REGION: ", std::string(coprocessor(header_byte(hdr_rom_type), header_byte(-1))) + ", " +
+                                  region(header_byte(hdr_region)));
+}
+
 }  // namespace
 
 void show_rom_info()
@@ -69,6 +153,7 @@ void show_rom_info()
     }
     value(9, curf.ff_name);
     show_second_opinion();
+    show_details();
 
     show_window(win_rominfo);
     plat::pause(100);

@@ -102,7 +102,9 @@ void build_windows()
     w_writeln(5, 4, 0x17, win_mainmenu, "HELP MENU");
     w_writeln(5, 5, 0x17, win_mainmenu, "QUIT");
 
-    single_frame(win_rominfo, 40, 15, 0, 39, 0x40, 0x4C, 0x4F, 0x4F);
+    // 24 rows: below the header fields, rows 14 to 22 hold the header details, the labels and
+    // the whole file name.
+    single_frame(win_rominfo, 40, 24, 0, 39, 0x40, 0x4C, 0x4F, 0x4F);
     w_writeln(2, 0, 0x4E, win_rominfo, "ROM");
     w_writeln(16, 0, 0x4E, win_rominfo, "Information");
     w_writeln(4, 2, 0x4F, win_rominfo, "ROM NAME   : ");

@@ -131,11 +131,15 @@ void command_loop()
                 listing_up();
                 asmpage();
                 plat::pause(step_pause_ms);
+            } else if (rows_above(1)) {
+                plat::pause(step_pause_ms);
             }
             kblib_map[key_up] = 0;
         }
         if (kblib_map[key_pgup]) {
-            if (n_dis > 7) {
+            if (n_dis == 0) {
+                if (rows_above(8)) plat::pause(step_pause_ms);
+            } else if (n_dis > 7) {
                 for (int k = 0; k < 8; ++k) {
                     --n_dis;
                     asmbase -= opsize[n_dis];
@@ -191,6 +195,19 @@ void command_loop()
             asmpage();
             plat::pause(command_pause_ms);
         }
+        if (kblib_map[key_w] && !kblib_map[key_ctrl]) {
+            p_follow = 1 - p_follow;
+            resync();
+            plat::pause(command_pause_ms);
+        }
+        if (kblib_map[key_enter]) {
+            if (follow_jump()) plat::pause(command_pause_ms);
+            kblib_map[key_enter] = 0;
+        }
+        if (kblib_map[key_backspace]) {
+            if (go_back()) plat::pause(command_pause_ms);
+            kblib_map[key_backspace] = 0;
+        }
         if (kblib_map[key_m]) {
             swap_strips();
             plat::pause(command_pause_ms);
@@ -240,6 +257,7 @@ void disassemble()
     }
 
     create_phantom(1, 2, 0x1F, 40, bar_listing, win_listing);
+    forget_places();
     wrd = read_vector(hdr_reset);
     dat_base = headr;
     asmbase = vector_target(wrd);

@@ -14,6 +14,19 @@ void disassemble();
 void listing_down();
 void listing_up();
 
+// ==== follow.cpp: following the code ====
+// Enter: when the top row is a jump or a branch (JMP, JML, JSR, JSL with an absolute or long
+// operand, every branch) whose destination is ROM of the image, the code base moves there and
+// the place left goes on the back stack (at least 64 places). False when nothing moved.
+bool follow_jump();
+// Backspace: the last place left comes back exactly as it was shown. False with none held.
+bool go_back();
+void forget_places();
+int places_held();
+// Up and PgUp above the code base: moves it back by up to `rows` estimated instructions (see
+// previous_start); false when no earlier start fits.
+bool rows_above(int rows);
+
 // ==== prompts.cpp: the position prompt and the goto commands ====
 constexpr int cbuf_size = 13;         // twelve characters and the terminator after them
 extern char cbuf[cbuf_size];          // the typed text; position k is screen column 32 + k

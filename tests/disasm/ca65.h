@@ -36,7 +36,9 @@ inline result assemble(const std::string& source, const std::string& config,
     std::ofstream(dir / "src.s") << source;
     std::ofstream(dir / "link.cfg") << config;
     const std::string d = dir.string();
-    const std::string cmd = "cd '" + d + "' && ca65 -o src.o src.s > log.txt 2>&1 && ld65 -C link.cfg -o out.bin src.o >> log.txt 2>&1";
+    // With the debug information (out.dbg) that ld65 writes for debuggers and emulators.
+    const std::string cmd = "cd '" + d + "' && ca65 -g -o src.o src.s > log.txt 2>&1 && "
+                            "ld65 -C link.cfg --dbgfile out.dbg -o out.bin src.o >> log.txt 2>&1";
     result r;
     r.ok = std::system(cmd.c_str()) == 0;
     {
@@ -50,6 +52,30 @@ inline result assemble(const std::string& source, const std::string& config,
     std::error_code ec;
     fs::remove_all(dir, ec);
     return r;
+}
+
+// The labels of a debug file that ld65 wrote: `sym` records of type `lab`, name to value.
+inline std::map<std::string, long> labels(const std::vector<std::uint8_t>& dbg)
+{
+    std::map<std::string, long> out;
+    const std::string text(dbg.begin(), dbg.end());
+    std::size_t at = 0;
+    while ((at = text.find("\nsym\t", at)) != std::string::npos) {
+        const std::size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 5, end - at - 5);
+        at = end;
+        auto field = [&](const std::string& key) -> std::string {
+            const std::size_t k = line.find(key + "=");
+            if (k == std::string::npos) return {};
+            const std::size_t from = k + key.size() + 1;
+            return line.substr(from, line.find(',', from) - from);
+        };
+        if (field("type") != "lab") continue;
+        std::string name = field("name");
+        if (name.size() >= 2 && name.front() == '"') name = name.substr(1, name.size() - 2);
+        out[name] = std::stol(field("val"), nullptr, 0);
+    }
+    return out;
 }
 
 }  // namespace ca65

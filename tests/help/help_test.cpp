@@ -249,6 +249,12 @@ TEST(HelpPages, ListOfKeysShowsGroupsAtTheLeftAndKeyRowsInLine)
     expect_page_row(s, 17, "                    HOME       =  Goto start of ROM", 0x1E);
     expect_page_row(s, 22, "                                  or deleted files)", 0x1E);
     expect_page_row(s, 23, "", 0x1F);
+
+    // The group of added keys, in the page's own form, and the end of the page.
+    s.hold(key_down, 5000);
+    EXPECT_EQ(ce_y, maxline2 - 22);
+    expect_page_row(s, 2 + keys_lines - ce_y, "Added in disassembly:", 0x1F);
+    expect_page_row(s, 3 + keys_lines - ce_y, "                    W          =  Widths follow REP/SEP/XCE, on or off", 0x1E);
 }
 
 // Down past the end and Up past the top hold the scroll position; they do not run on unseen, so
@@ -284,9 +290,11 @@ TEST(HelpPages, ScrollingStopsAtBothEndsOfTheTextPages)
 
         s.hold(key_down, 5000);
         EXPECT_EQ(ce_y, p.last_top);
-        expect_cells(s, 2, 2, p.last_top_line, p.item == item_hlp1 ? 0x1F : 0x1E);
+        // How to use is text throughout; the list of keys draws each line in its own colour.
+        auto colour = [&](int line) { return p.item == item_hlp1 ? 0x1F : int(hlp2[line].col); };
+        expect_cells(s, 2, 2, p.last_top_line, colour(p.last_top));
         s.hold(key_up, 10);
-        expect_cells(s, 2, 2, p.before_last, p.item == item_hlp1 ? 0x1F : 0x1E);
+        expect_cells(s, 2, 2, p.before_last, colour(p.last_top - 1));
 
         // A topic opened again starts at its first line.
         s.tap(key_esc).tap(key_enter);

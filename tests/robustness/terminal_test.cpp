@@ -18,11 +18,19 @@ using tmux_shell::pane;
 
 void settle_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The file menu has slid in all the way: both windows' bottom lines stand on their last rows
+// (row 21 for the list, row 23 for the taller panel, whose bottom passes row 21 on the way).
+bool file_menu_shown(const pane& p)
+{
+    const std::string bottom = "└──────────────────────────────────────┘";
+    return p.wait_for([&](const vt& t) { return t.row_text(21, 0, 40) == bottom && t.row_text(23, 40, 80) == bottom; });
+}
+
 // Ways into each screen from the main menu, with GAME.SMC in the directory.
 bool open_file_menu(const pane& p)
 {
     p.key("Enter");
-    return p.wait_row(21, "└──────────────────────────────────────┘");
+    return file_menu_shown(p);
 }
 
 bool open_workspace(const pane& p)
@@ -174,7 +182,7 @@ TEST(ShrunkTerminal, DuringAnAnimationTheScreenComesBackWhole)
     p.tmux("resize-window -x 60 -y 20");
     ASSERT_TRUE(p.wait_text("at least 80x25")) << p.screen().dump();
     p.tmux("resize-window -x 80 -y 25");
-    ASSERT_TRUE(p.wait_row(21, "└──────────────────────────────────────┘")) << p.screen().dump();
+    ASSERT_TRUE(file_menu_shown(p)) << p.screen().dump();
     const vt t = p.screen();
     EXPECT_EQ(t.row_text(0, 0, 40), "┌───────────────FILE─MENU──────────────┐") << t.dump();
     EXPECT_EQ(t.row_text(3, 3, 11), "GAME.SMC") << t.dump();

@@ -110,14 +110,15 @@ TEST_F(Layouts, MainMenuWithItsMargins)
 
 TEST_F(Layouts, InformationPanelAndFileMenu)
 {
-    window_expect info{3, 40, 15, {{'D', 0x40}, {'L', 0x4C}, {'I', 0x4F}, {'T', 0x4E}}, {}};
+    window_expect info{3, 40, 24, {{'D', 0x40}, {'L', 0x4C}, {'I', 0x4F}, {'T', 0x4E}}, {}};
     info.rows = {{0, "┌─ROM" + rep("─", 11) + "Information" + rep("─", 12) + "┐", "D2T3D11T11D12L1"},
                  {2, V + "   ROM NAME   : " + std::string(22, ' ') + V, "D1I38L1"},
                  {4, V + "   SENDMODE   : " + std::string(22, ' ') + V, "D1I38L1"},
                  {7, V + "   VERSION    : " + std::string(22, ' ') + V, "D1I38L1"},
                  {8, V + std::string(38, ' ') + V, "D1I38L1"},
                  {9, V + "   FILE       : " + std::string(22, ' ') + V, "D1I38L1"},
-                 {14, "└" + rep("─", 38) + "┘", "D1L39"}};
+                 {14, V + std::string(38, ' ') + V, "D1I38L1"},
+                 {23, "└" + rep("─", 38) + "┘", "D1L39"}};
     check_window(info);
     window_expect files{4, 40, 22, {{'D', 0x10}, {'L', 0x19}, {'I', 0x1F}, {'T', 0x1E}}, {}};
     files.rows = {{0, "┌" + rep("─", 15) + "FILE─MENU" + rep("─", 14) + "┐", "D16T4D1T4D14L1"},

@@ -128,18 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Entry, ::testing::ValuesIn(all_layouts),
 
 // ==== Listing steps ====
 
-TEST(Workspace, UpAndPgUpDoNothingAtTheCodeBaseAndPgUpNeedsEightRowsAbove)
+TEST(Workspace, PgUpNeedsEightRowsAboveOnceTheTopRowLeftTheCodeBase)
 {
     session s{{{"GAME.SMC", make_image(lorom_h)}}};
     load_and_open(s);
-    const auto before = screen_cells(s);
-    const auto t0 = s.vb.now();
-    s.press(key_up, true).settle();
-    // No step and no pause: the loop went straight back to waiting.
-    EXPECT_EQ(s.vb.now(), t0);
-    s.release(key_up, true).tap(key_pgup, true);
-    EXPECT_EQ(screen_cells(s), before) << s.dump();
-
     for (int k = 0; k < 7; ++k) s.tap(key_down);
     EXPECT_EQ(opcode_no(s), 7);
     s.tap(key_pgup);

@@ -142,9 +142,8 @@ int main(int argc, char** argv)
     tap(vb, key_esc);
     tap(vb, key_down);
     tap(vb, key_enter);   // DISASSEMBLE
-    // The sample's REP #$30 makes both registers 16 bits wide: A and X say so to the listing.
-    tap(vb, key_a);
-    tap(vb, key_x);
+    // The sample's REP #$30 makes both registers 16 bits wide: with W the listing follows it.
+    tap(vb, key_w);
     shot("disassembly.png");
     tap(vb, key_esc);
     tap(vb, key_down);

@@ -1,0 +1,75 @@
+#include "core/notes.h"
+
+#include <cstdio>
+
+#include "core/opcodes.h"
+#include "core/registers.h"
+
+namespace {
+
+// The I/O area is mapped in the system banks only: $00-$3F and their mirror $80-$BF.
+bool system_bank(std::uint32_t bank) { return (bank & 0x7F) <= 0x3F; }
+
+std::string hex(std::uint32_t value, int digits)
+{
+    char text[12];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+}  // namespace
+
+bool register_name(std::uint32_t address, char* out)
+{
+    if (!system_bank(address >> 16)) return false;
+    const std::uint32_t a = address & 0xFFFF;
+    if (a >= 0x4300 && a <= 0x437F) {
+        const char* name = dma_registers[a & 0xF];
+        if (!name) return false;
+        std::snprintf(out, 12, "%s%u", name, (a >> 4) & 7);
+        return true;
+    }
+    for (const hw_register& r : ppu_registers)
+        if (r.address == a) {
+            std::snprintf(out, 12, "%s", r.name);
+            return true;
+        }
+    return false;
+}
+
+std::string address_text(std::uint32_t address)
+{
+    return hex(address >> 16 & 0xFF, 2) + ":" + hex(address & 0xFFFF, 4);
+}
+
+std::string instruction_note(const decoded& d)
+{
+    if (!d.complete) return {};
+    if (d.has_target) return "\x1A " + address_text(d.target);
+    const std::uint8_t op = d.opcode;
+    switch (op) {
+    case 0xF4: return "$" + hex(d.value, 4);                      // PEA pushes the word itself
+    case 0xD4: return "(D,$" + hex(d.value, 2) + ")";              // PEI pushes the word at d
+    case 0x62: {                                                   // PER: an address near the code
+        const std::uint32_t here = console_address(d.at);
+        return address_text((here & 0xFF0000u) | ((here + 3 + d.value) & 0xFFFFu));
+    }
+    case 0x02: case 0x42: return "#$" + hex(d.value, 2);           // COP, WDM: the signature byte
+    default: break;
+    }
+    const std::uint8_t type = op_code[op].op_type;
+    char name[12];
+    switch (type) {
+    case mode_absolute: case mode_absolute_x: case mode_absolute_y:
+        // The data bank is not known here; code that touches the registers runs with one that
+        // maps them.
+        if (register_name(d.value & 0xFFFF, name)) return name;
+        break;
+    case mode_long: case mode_long_x:
+        if (register_name(d.value, name)) return name;
+        break;
+    default:
+        break;
+    }
+    return {};
+}
