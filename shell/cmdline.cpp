@@ -118,6 +118,9 @@ start_request read_command_line(const std::vector<std::string>& args)
             return r;
         } else if (options && a.size() > 1 && a[0] == '-') {
             // "-" alone is a name, as for most tools; it is no stand-in for standard input here.
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(a, ec)))
+                return failure("unknown option " + shown_name(a) + " (for the file of that name, put -- before it)");
             return failure("unknown option " + shown_name(a) + " (kevo --help lists them)");
         } else {
             paths.push_back(a);
@@ -139,12 +142,15 @@ bool enter_start_directory(const start_request& request, std::string& error)
             return false;
         }
     }
-    // The directory scan shows an empty list for a directory that cannot be read; said here,
-    // the reason is not lost.
-    fs::directory_iterator probe(".", ec);
-    if (ec) {
-        error = "cannot list " + shown_name(request.dir.empty() ? "." : request.dir) + ": " + ec.message();
-        return false;
+    // The directory scan shows an empty list for a directory that cannot be read; for a DIR
+    // named on the command line the reason is said here instead of lost. A FILE is loaded even
+    // from a directory that cannot be listed.
+    if (!request.dir.empty() && request.file.empty()) {
+        fs::directory_iterator probe(".", ec);
+        if (ec) {
+            error = "cannot list " + shown_name(request.dir) + ": " + ec.message();
+            return false;
+        }
     }
     if (!request.file.empty()) {
         std::FILE* in = std::fopen(request.file.c_str(), "rb");

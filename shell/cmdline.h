@@ -17,8 +17,8 @@ struct start_request {
 // come before the path; "--" ends them, so that a name starting with '-' can follow.
 start_request read_command_line(const std::vector<std::string>& args);
 
-// Makes request.dir the current directory and checks that it can be listed and that
-// request.file can be read. False, with `error` set, when something stands in the way.
+// Makes request.dir the current directory and checks that a DIR can be listed and that a FILE
+// can be read. False, with `error` set, when something stands in the way.
 bool enter_start_directory(const start_request& request, std::string& error);
 
 // The text of `kevo --help` and the line of `kevo --version`.

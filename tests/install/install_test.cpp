@@ -89,7 +89,7 @@ std::set<std::string> files_under(const fs::path& root)
 {
     std::set<std::string> found;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (!e.is_directory() && e.path().filename().string()[0] != '.')
+        if (!e.is_directory())
             found.insert(fs::relative(e.path(), root).string());
     return found;
 }
@@ -145,7 +145,7 @@ TEST(Package, HoldsTheInstallTreeUnderUsrAndRunsFromAScratchRoot)
 
     const outcome info = sh("dpkg-deb -I " + quoted(deb), s);
     ASSERT_EQ(info.status, 0) << info.err;
-    for (const char* field : {"Package: kevo\n", "Version: 1.0\n", "Section: devel\n", "Depends: libc6",
+    for (const char* field : {"Package: kevo\n", "Version: 1.0\n", "Section: devel\n", "libc6 (>= ",
                               "Maintainer: ", "Description: full-screen disassembler"})
         EXPECT_THAT(info.out, HasSubstr(field)) << field;
 

@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         mistake{"UnknownLongOption", {"--bogus"}, "unknown option '--bogus' (kevo --help lists them)"},
         mistake{"UnknownShortOption", {"-x"}, "unknown option '-x' (kevo --help lists them)"},
-        mistake{"DashNameWithoutDoubleDash", {"-dash.sfc"}, "unknown option '-dash.sfc' (kevo --help lists them)"},
+        mistake{"DashNameWithoutDoubleDash", {"-dash.sfc"}, "unknown option '-dash.sfc' (for the file of that name, put -- before it)"},
         mistake{"OptionAfterDoubleDashIsAName", {"--", "--version"}, "cannot open '--version': No such file or directory"},
         mistake{"EmptyName", {""}, "an empty name is no path"},
         mistake{"MissingFile", {"missing.sfc"}, "cannot open 'missing.sfc': No such file or directory"},
