@@ -56,14 +56,16 @@ void delete_dialog()
 // loaded as Enter would load it.
 void preload_entry(const ffblk& e)
 {
+    const ffblk* entry = &e;
     for (std::int32_t k = 0; k < dir_count(); ++k) {
         if (std::strcmp(fres[k].ff_name, e.ff_name) != 0) continue;
         teller = k / page * page;
         phy = static_cast<std::uint8_t>(first_row + k % page);
         redraw();
+        entry = &fres[k];
         break;
     }
-    load_rom(e);
+    load_rom(*entry);
     show_rom_info();
 }
 

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 const char* const version_line = "kevo " KEVO_VERSION;
 
 const char* const usage_text =
-    "Usage: kevo [DIR | FILE]\n"
+    "Usage: kevo [--] [DIR | FILE]\n"
     "       kevo --help | --version\n"
     "\n"
     "A full-screen disassembler and hex editor for Super Nintendo ROM images, in a\n"

@@ -189,7 +189,7 @@ TEST(CommandLineBinary, HelpAndVersionPrintAndExitWithoutTouchingTheTerminal)
         SCOPED_TRACE(opt);
         const outcome o = run_kevo({opt, "--no-such-option"});
         EXPECT_EQ(o.status, 0);
-        EXPECT_THAT(o.out, StartsWith("Usage: kevo [DIR | FILE]\n"));
+        EXPECT_THAT(o.out, StartsWith("Usage: kevo [--] [DIR | FILE]\n"));
         EXPECT_THAT(o.out, HasSubstr("Ctrl+G"));
         EXPECT_THAT(o.out, HasSubstr("PgUp/PgDn a page"));
         EXPECT_EQ(o.err, "");
