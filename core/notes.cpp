@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/labels.h"
 #include "core/opcodes.h"
 #include "core/registers.h"
 
@@ -42,34 +43,60 @@ std::string address_text(std::uint32_t address)
     return hex(address >> 16 & 0xFF, 2) + ":" + hex(address & 0xFFFF, 4);
 }
 
-std::string instruction_note(const decoded& d)
+namespace {
+
+// A destination: its label when it has one, else its console address.
+std::string place_text(std::uint32_t address)
 {
-    if (!d.complete) return {};
-    if (d.has_target) return "\x1A " + address_text(d.target);
+    if (const label* l = label_at(address)) return l->name;
+    return address_text(address);
+}
+
+// What the operand adds: a destination, a hidden operand, or the name of what it reaches.
+std::string operand_note(const decoded& d)
+{
+    if (d.has_target) return "\x1A " + place_text(d.target);
     const std::uint8_t op = d.opcode;
     switch (op) {
     case 0xF4: return "$" + hex(d.value, 4);                      // PEA pushes the word itself
     case 0xD4: return "(D,$" + hex(d.value, 2) + ")";              // PEI pushes the word at d
     case 0x62: {                                                   // PER: an address near the code
         const std::uint32_t here = console_address(d.at);
-        return address_text((here & 0xFF0000u) | ((here + 3 + d.value) & 0xFFFFu));
+        return place_text((here & 0xFF0000u) | ((here + 3 + d.value) & 0xFFFFu));
     }
     case 0x02: case 0x42: return "#$" + hex(d.value, 2);           // COP, WDM: the signature byte
     default: break;
     }
     const std::uint8_t type = op_code[op].op_type;
     char name[12];
+    std::uint32_t address = 0;
     switch (type) {
     case mode_absolute: case mode_absolute_x: case mode_absolute_y:
-        // The data bank is not known here; code that touches the registers runs with one that
-        // maps them.
-        if (register_name(d.value & 0xFFFF, name)) return name;
+        // The data bank is not known here. Below $8000 every system bank shows the same low RAM,
+        // registers and I/O, and code that touches them runs with such a bank; above, code
+        // commonly reads the tables of its own bank.
+        address = d.value & 0xFFFF;
+        if (address >= 0x8000) address |= console_address(d.at) & 0xFF0000u;
         break;
     case mode_long: case mode_long_x:
-        if (register_name(d.value, name)) return name;
+        address = d.value;
         break;
     default:
-        break;
+        return {};
     }
+    // The user's names win over the built-in register names.
+    if (const label* l = label_at(address)) return l->name;
+    if (register_name(address, name)) return name;
     return {};
+}
+
+}  // namespace
+
+std::string instruction_note(const decoded& d)
+{
+    if (!d.complete) return {};
+    std::string note = operand_note(d);
+    // The row's own label leads its note.
+    if (const label* l = label_at(console_address(d.at))) note = l->name + ":" + (note.empty() ? "" : " " + note);
+    return note;
 }

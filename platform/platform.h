@@ -105,4 +105,10 @@ bool delete_file(const std::string& name);
 bool write_file_replacing(const std::string& name, const std::uint8_t* data, std::size_t size,
                           std::string& error);
 
+// ==== companions.cpp: the files that go with an image ====
+// The regular files in the directory of `image` (a path) whose name is the image's name without
+// its extension followed by one of `extensions` (given without the dot, compared without
+// regard to case): "game.sfc" finds "game.sym", "game.MLB". Paths, in directory order.
+std::vector<std::string> companion_files(const std::string& image, const std::vector<std::string>& extensions);
+
 }  // namespace plat

@@ -43,4 +43,5 @@ void load_rom(const ffblk& entry)
         no_memory(f.ff_fsize);
     }
     install_image(std::move(bytes));
+    load_symbols(f.ff_name);
 }

@@ -47,6 +47,11 @@ extern ffblk curf;                          // the loaded file's entry
 // the "Not enough memory" message when there is no memory for it or it has 2 GiB or more.
 void load_rom(const ffblk& entry);
 
+// ==== symbols.cpp: the labels that come with an image ====
+// Reads every .sym, .mlb and .dbg file with the image's name (the extension's case does not
+// matter) beside `image` into the labels (core/labels.h), in place of the old ones.
+void load_symbols(const std::string& image);
+
 // ==== rominfo.cpp: the information panel ====
 void show_rom_info();
 

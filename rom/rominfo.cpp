@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/image.h"
+#include "core/labels.h"
 #include "core/layout.h"
 #include "platform/platform.h"
 #include "rom/rom.h"
@@ -84,6 +85,7 @@ const char* region(std::uint8_t code)
 
 constexpr int hdr_region = 0x19;   // destination code
 constexpr int details_first = 14, details_last = 19;
+constexpr int labels_row = 20;
 constexpr int label_attr = 0x4F, warn_attr = 0x4E;
 
 void detail(int row, const char* label, const std::string& text, int attr = value_attr)
@@ -128,6 +130,23 @@ void show_details()
                                   region(header_byte(hdr_region)));
 }
 
+// Row 20: how many labels came with the image and from which files; row 21 the lines of those
+// files that could not be read, when there were any.
+void show_labels()
+{
+    static const char blank[] = "                                      ";   // 38 spaces
+    w_writeln(1, labels_row, label_attr, win_rominfo, blank);
+    w_writeln(1, labels_row + 1, label_attr, win_rominfo, blank);
+    if (label_files.empty()) return;
+    std::string text = "LABELS : " + std::to_string(labels.size()) + " from ";
+    for (std::size_t i = 0; i < label_files.size(); ++i) text += (i ? ", " : "") + label_files[i];
+    write_cut(4, labels_row, value_attr, win_rominfo, text.c_str(), 35);
+    if (labels_skipped > 0) {
+        const std::string skipped = "         " + std::to_string(labels_skipped) + " lines skipped";
+        write_cut(4, labels_row + 1, warn_attr, win_rominfo, skipped.c_str(), 35);
+    }
+}
+
 }  // namespace
 
 void show_rom_info()
@@ -154,6 +173,7 @@ void show_rom_info()
     value(9, curf.ff_name);
     show_second_opinion();
     show_details();
+    show_labels();
 
     show_window(win_rominfo);
     plat::pause(100);

@@ -43,3 +43,19 @@ void close_dialog(int win)
     destroy_phantom(bar_dialog);
     destroy_window(win);
 }
+
+void show_message(const char* top, const std::vector<std::string>& lines)
+{
+    const int rows = static_cast<int>(std::min<std::size_t>(lines.size(), 4));
+    double_frame(win_message, rows + 2, top, 0x1F);
+    for (int k = 0; k < rows; ++k) {
+        const std::string& t = lines[static_cast<std::size_t>(k)];
+        const std::string cut = t.size() > 18 ? t.substr(0, 17) + "~" : t;
+        w_writeln(2, 1 + k, 0x1F, win_message, cut.c_str());
+    }
+    create_window(dialog_x, dialog_y, win_message);
+    kblib_kill();
+    if (plat::read_char() == 0) plat::read_char();   // a key without a character: its scan code
+    kblib_init();
+    destroy_window(win_message);
+}

@@ -85,6 +85,11 @@ void double_frame(int n, int h, const char* top, int inner)
     w_putcell(w - 1, h - 1, d_br, 0x1E, n);
 }
 
+void single_frame(int n, int w, int h, int dark, int light, int inner)
+{
+    single_frame(n, w, h, 0, w - 1, dark, light, inner, inner);
+}
+
 void build_windows()
 {
     single_frame(win_listing, 80, 12, 0, 79, 0x40, 0x4C, 0x4F, 0x4F);

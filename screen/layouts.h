@@ -19,6 +19,9 @@ enum window_no : int {
     win_helpmenu = 13,
     win_helppage = 14,
     win_notsaved = 15,   // the report of a failed save, built when it is needed
+    win_labels = 16,     // the label list (L), built when it opens
+    win_labelname = 17,  // the prompt for a label name (Ctrl+L)
+    win_message = 18,    // a short report that stays until a key
 };
 
 // Where the small dialogs and prompts stand: the middle of the screen. Their input fields are
@@ -35,3 +38,6 @@ void build_windows();
 // of spaces in `inner`. In `top`, the 22 characters of the top line, '=' stands for the line
 // piece and the first and last characters for the corners.
 void double_frame(int n, int h, const char* top, int inner);
+// Gives window `n` the size w x h and a single frame over all its columns: top and left edges
+// in `dark`, right and bottom in `light`, spaces in `inner` inside.
+void single_frame(int n, int w, int h, int dark, int light, int inner);

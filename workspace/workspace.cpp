@@ -208,6 +208,8 @@ void command_loop()
             if (go_back()) plat::pause(command_pause_ms);
             kblib_map[key_backspace] = 0;
         }
+        if (kblib_map[key_l] && !kblib_map[key_ctrl]) label_list_window();
+        if (kblib_map[key_f5]) export_listing();
         if (kblib_map[key_m]) {
             swap_strips();
             plat::pause(command_pause_ms);
@@ -218,6 +220,7 @@ void command_loop()
             if (kblib_map[key_g]) goto_offset();
             if (kblib_map[key_e]) code_edit();
             if (kblib_map[key_o]) goto_pc();
+            if (kblib_map[key_l]) name_top_row();
         }
     }
 }

@@ -27,6 +27,16 @@ int places_held();
 // previous_start); false when no earlier start fits.
 bool rows_above(int rows);
 
+// ==== labels.cpp: labels in the workspace ====
+// L: the labels sorted by name, filtered by what is typed; Enter goes to a label's place in
+// the ROM (the code base moves there); Esc closes.
+void label_list_window();
+// Ctrl+L: a name for the top row; an empty name takes its label away. The label file beside
+// the image is written at once.
+void name_top_row();
+// F5: the table's range as ca65 source, NAME.s beside the image.
+void export_listing();
+
 // ==== prompts.cpp: the position prompt and the goto commands ====
 constexpr int cbuf_size = 13;         // twelve characters and the terminator after them
 extern char cbuf[cbuf_size];          // the typed text; position k is screen column 32 + k

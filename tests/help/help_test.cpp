@@ -290,11 +290,11 @@ TEST(HelpPages, ScrollingStopsAtBothEndsOfTheTextPages)
 
         s.hold(key_down, 5000);
         EXPECT_EQ(ce_y, p.last_top);
-        // How to use is text throughout; the list of keys draws each line in its own colour.
-        auto colour = [&](int line) { return p.item == item_hlp1 ? 0x1F : int(hlp2[line].col); };
-        expect_cells(s, 2, 2, p.last_top_line, colour(p.last_top));
+        // The attributes of those lines: text in the first page, the list's own otherwise.
+        const auto attr_of = [&](int line) { return p.item == item_hlp1 ? 0x1F : hlp2[line].col; };
+        expect_cells(s, 2, 2, p.last_top_line, attr_of(p.last_top));
         s.hold(key_up, 10);
-        expect_cells(s, 2, 2, p.before_last, colour(p.last_top - 1));
+        expect_cells(s, 2, 2, p.before_last, attr_of(p.last_top - 1));
 
         // A topic opened again starts at its first line.
         s.tap(key_esc).tap(key_enter);
