@@ -74,4 +74,6 @@ void show_file_names(int attr);
 void show_whole_name(long e);
 
 // ==== filemenu.cpp ====
-void file_menu();
+// With `preload` (a file named on the command line) that file is loaded on opening, with the
+// bar on its entry when the table lists it.
+void file_menu(const ffblk* preload = nullptr);
