@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 #include "core/image.h"
 
@@ -16,26 +15,6 @@ int hex_value(char c)
     return -1;
 }
 
-// The longest run of fixed bytes: the anchor that the scan looks for before it compares the
-// rest, so that wildcards cost nothing where they do not start the pattern.
-void longest_fixed(const search_pattern& p, std::size_t& at, std::size_t& length)
-{
-    at = length = 0;
-    for (std::size_t k = 0; k < p.bytes.size();) {
-        if (p.any[k]) {
-            ++k;
-            continue;
-        }
-        std::size_t e = k;
-        while (e < p.bytes.size() && !p.any[e]) ++e;
-        if (e - k > length) {
-            at = k;
-            length = e - k;
-        }
-        k = e;
-    }
-}
-
 bool matches(const search_pattern& p, const std::uint8_t* at)
 {
     for (std::size_t k = 0; k < p.bytes.size(); ++k)
@@ -43,26 +22,36 @@ bool matches(const search_pattern& p, const std::uint8_t* at)
     return true;
 }
 
+// The fixed byte of the pattern that the image holds least often, judged from a sample of its
+// first MiB: the scan looks for it with memchr, which reads many bytes a cycle, and compares
+// the rest of the pattern only where it is. -1 for a pattern of wildcards only.
+int anchor_of(const search_pattern& p)
+{
+    std::size_t count[256] = {};
+    const std::size_t sample = std::min<std::size_t>(fbuffer.size(), 1u << 20);
+    for (std::size_t i = 0; i < sample; ++i) ++count[fbuffer[i]];
+    int best = -1;
+    for (std::size_t k = 0; k < p.bytes.size(); ++k)
+        if (!p.any[k] && (best < 0 || count[p.bytes[k]] < count[p.bytes[static_cast<std::size_t>(best)]]))
+            best = static_cast<int>(k);
+    return best;
+}
+
 // The first match that starts in [lo, hi) and lies wholly before `end`, or -1.
-std::int64_t scan(const search_pattern& p, std::int64_t lo, std::int64_t hi, std::int64_t end)
+std::int64_t scan(const search_pattern& p, int anchor, std::int64_t lo, std::int64_t hi, std::int64_t end)
 {
     const auto n = static_cast<std::int64_t>(p.bytes.size());
     hi = std::min(hi, end - n + 1);
     if (lo >= hi) return -1;
+    if (anchor < 0) return lo;   // wildcards only: anything matches
     const std::uint8_t* image = fbuffer.data();
-    std::size_t anchor = 0, length = 0;
-    longest_fixed(p, anchor, length);
-    if (length == 0) return lo;   // wildcards only: anything matches
-    const auto a = static_cast<std::int64_t>(anchor);
-    const std::uint8_t* first = image + lo + a;
-    const std::uint8_t* last = image + hi + a - 1 + static_cast<std::int64_t>(length);
-    const std::boyer_moore_horspool_searcher finder(p.bytes.begin() + a, p.bytes.begin() + a + static_cast<std::ptrdiff_t>(length));
+    const std::uint8_t* first = image + lo + anchor;
+    const std::uint8_t* last = image + hi + anchor;   // anchor positions before this one
+    const std::uint8_t wanted = p.bytes[static_cast<std::size_t>(anchor)];
     while (first < last) {
-        const std::uint8_t* hit = length == 1
-                                      ? static_cast<const std::uint8_t*>(std::memchr(first, p.bytes[anchor], static_cast<std::size_t>(last - first)))
-                                      : std::search(first, last, finder);
-        if (!hit || hit == last) return -1;
-        const std::uint8_t* start = hit - a;
+        const auto* hit = static_cast<const std::uint8_t*>(std::memchr(first, wanted, static_cast<std::size_t>(last - first)));
+        if (!hit) return -1;
+        const std::uint8_t* start = hit - anchor;
         if (matches(p, start)) return start - image;
         first = hit + 1;
     }
@@ -132,7 +121,8 @@ std::int64_t find_pattern(const search_pattern& p, std::int64_t from)
     if (p.bytes.empty()) return -1;
     const std::int64_t end = image_end();
     const std::int64_t start = std::clamp<std::int64_t>(from, headr, std::max<std::int64_t>(headr, end));
-    const std::int64_t hit = scan(p, start, end, end);
+    const int anchor = anchor_of(p);
+    const std::int64_t hit = scan(p, anchor, start, end, end);
     if (hit >= 0) return hit;
-    return scan(p, headr, start, end);   // once round from the start of the ROM
+    return scan(p, anchor, headr, start, end);   // once round from the start of the ROM
 }

@@ -91,6 +91,10 @@ bool changed_bytes(std::int64_t at, int length)
     return false;
 }
 
+// Values stand at column 70; one of ten digits starts a column earlier, so that the frame at
+// column 79 stays.
+int value_x(long long v) { return v >= 1'000'000'000 ? 69 : 70; }
+
 void status_panel()
 {
     const widths w = top_widths();
@@ -105,17 +109,17 @@ void status_panel()
     w_writeln(55, 4, attr_label, win_hexedit, "CODE BASE   :           ");
     w_writehex(70, 4, attr_value, win_hexedit, static_cast<std::uint32_t>(oldbase));
     w_writeln(55, 5, attr_label, win_hexedit, "CODE OFFSET :           ");
-    w_writedec(70, 5, attr_value, win_hexedit, asmbase);
+    w_writedec(value_x(asmbase), 5, attr_value, win_hexedit, asmbase);
     w_writeln(55, 6, attr_label, win_hexedit, "     HEX    :           ");
     w_writehex(70, 6, attr_value, win_hexedit, static_cast<std::uint32_t>(asmbase));
     w_writeln(55, 7, attr_label, win_hexedit, "DATA OFFSET :           ");
-    w_writedec(70, 7, attr_value, win_hexedit, dat_base);
+    w_writedec(value_x(dat_base), 7, attr_value, win_hexedit, dat_base);
     w_writeln(55, 8, attr_label, win_hexedit, "     HEX    :           ");
     w_writehex(70, 8, attr_value, win_hexedit, static_cast<std::uint32_t>(dat_base));
     w_writeln(55, 9, attr_label, win_hexedit, "ACT. WINDOW :           ");
     w_writeln(70, 9, attr_value, win_hexedit, cwindow == 0 ? "CODE" : "DATA");
     w_writeln(55, 10, attr_label, win_hexedit, "OPCODE      :          ");
-    w_writedec(70, 10, attr_value, win_hexedit, n_dis);
+    w_writedec(value_x(n_dis), 10, attr_value, win_hexedit, n_dis);
 }
 
 }  // namespace

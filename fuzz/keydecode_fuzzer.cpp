@@ -4,7 +4,8 @@
 //   - the router's bytes form valid set-1 sequences (0xE0 only ever as a prefix);
 //   - a key without a character reaches a prompt as 0 followed by a scan code below 0x80;
 //   - a timeout always moves the decoder on;
-//   - while the key map stays attached, losing the focus leaves no key down in the map.
+//   - while the key map stays attached, losing the focus leaves no key down in the map once the
+//     keys that waited for their passes have had them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     router.set_attached(true);
     key_map map;
     std::int64_t now = 0;
-    std::size_t checked_chars = 0;
 
     auto drain = [&] {
         plat::key_stroke s;
@@ -74,15 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             map.feed(b);
         }
         router.bytes.clear();
-        // A key without a character: 0, then its scan code.
-        while (checked_chars < router.chars.size()) {
-            const int c = router.chars[checked_chars];
+        // A prompt reads what waits: a key without a character is 0, then its scan code.
+        int c = 0;
+        while (!router.attached() && router.take_char(c)) {
             check(c >= 0 && c <= 255);
             if (c == 0) {
-                check(checked_chars + 1 < router.chars.size() && router.chars[checked_chars + 1] < 0x80);
-                checked_chars += 2;
-            } else {
-                ++checked_chars;
+                check(router.take_char(c));
+                check(c > 0 && c < 0x80);
             }
         }
     };
@@ -125,12 +123,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         drain();
     }
 
-    // Whatever was typed, focus loss leaves nothing down.
+    // Whatever was typed, focus loss leaves nothing down once the keys that waited have had
+    // their passes.
     now += 1000;
     decoder.elapse(now);
     drain();
-    router.release_all();
+    router.set_attached(true);
+    decoder.feed(reinterpret_cast<const std::uint8_t*>("\x1b[O"), 3, now);
     drain();
+    for (std::size_t pass = 0; pass < plat::key_router::max_waiting + 2; ++pass) {
+        router.next_pass(now);
+        drain();
+    }
+    check(!router.waiting());
     if (!may_detach)
         for (std::uint8_t v : map.down) check(v == 0);
     return 0;

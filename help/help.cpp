@@ -1,5 +1,6 @@
 #include "help/help.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -95,7 +96,7 @@ constexpr hlpline hlp2[] = {
     {"                    CTRL_O     =  Goto program counter", att_key},
     {"                    CTRL_S     =  Search Data", att_key},
     {"                    CTRL_E     =  Code window edit", att_key},
-    {"                    CTRL_W     =  Write data to file(N/A)", att_key},
+    {"                    CTRL_W     =  Write data to file", att_key},
     {"                    N          =  Goto NMI vector", att_key},
     {"                    HOME       =  Goto Reset vector", att_key},
     {"                    INSERT     =  Set data offset to code", att_key},
@@ -131,6 +132,9 @@ constexpr hlpline hlp2[] = {
     {"                    CTRL_Y     =  Redo what was undone", att_key},
     {"                    C          =  Fix the header checksum", att_key},
     {"                    P          =  Write IPS and BPS patches", att_key},
+    {"Added in a help file:", att_text},
+    {"                    PGUP/PGDW  =  Scroll by a page", att_key},
+    {"                    HOME/END   =  Go to the top / the end", att_key},
     {"", att_text},
 };
 extern constexpr int maxline2 = static_cast<int>(std::size(hlp2));
@@ -240,6 +244,7 @@ constexpr int slide_pause_ms = 13;    // per row of the help menu's slide and wi
 constexpr int menu_pause_ms = 200;    // after each bar move: a held arrow moves it 5 times a second
 constexpr int scroll_pause_ms = 20;   // after each redraw of a topic
 constexpr int text_extra_ms = 30;     // text pages only: a held key scrolls a line per 50 ms
+constexpr int page_pause_ms = 100;    // PgUp, PgDn, Home, End: a held key acts 10 times a second
 
 constexpr int first_item = 4, last_item = 8;   // window rows of the menu items
 constexpr int item_hlp1 = 4, item_hlp2 = 5, item_hlp3 = 6, item_hlp4 = 7, item_opcodes = 8;
@@ -250,6 +255,20 @@ constexpr int opcode_rows = page_rows - 1;               // below the header row
 constexpr int last_opcode_top = 256 - opcode_rows;       // 235: opcode FF on the last row
 
 bool topic_scrolls() { return c_y == item_hlp1 || c_y == item_hlp2 || c_y == item_opcodes; }
+
+// Rows that one page of the topic shows.
+int page_step() { return c_y == item_opcodes ? opcode_rows : page_rows; }
+// Further than any topic scrolls: display_topic holds the position at the topic's end.
+constexpr int past_the_end = 1000;
+
+// PgUp, PgDn, Home and End: the scroll position moves by `by` lines, held within the topic by
+// display_topic; a fixed page is redrawn unchanged, as Up and Down redraw it.
+void scroll_by(int by)
+{
+    if (topic_scrolls()) ce_y = static_cast<short>(std::clamp(ce_y + by, -past_the_end, past_the_end));
+    display_topic();
+    plat::pause(page_pause_ms);
+}
 
 void clamp_scroll(int high)
 {
@@ -334,6 +353,10 @@ void display_help()
             plat::pause(scroll_pause_ms);
             if (c_y != item_opcodes) plat::pause(text_extra_ms);
         }
+        if (kblib_map[key_pgup]) scroll_by(-page_step());
+        if (kblib_map[key_pgdn]) scroll_by(page_step());
+        if (kblib_map[key_home]) scroll_by(-past_the_end);
+        if (kblib_map[key_end]) scroll_by(past_the_end);
     }
 
     kblib_map[key_esc] = 0;

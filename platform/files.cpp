@@ -1,11 +1,10 @@
-// Directory search and whole-file reads and writes on a POSIX system.
+// Directory search, whole-file reads and deletes on a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -72,54 +71,6 @@ bool delete_file(const std::string& name)
     // Removing a directory entry needs no write permission on the file itself, so a read-only
     // file goes the same way.
     return unlink(name.c_str()) == 0;
-}
-
-bool write_file_replacing(const std::string& name, const std::uint8_t* data, std::size_t size,
-                          std::string& error)
-{
-    // Past a file size limit the system would end the program with SIGXFSZ in the middle of the
-    // write; ignored, the write fails with EFBIG and is reported like any other failure.
-    signal(SIGXFSZ, SIG_IGN);
-    std::string tmp = "." + name + ".kevo-XXXXXX";
-    std::vector<char> path(tmp.begin(), tmp.end());
-    path.push_back('\0');
-    int fd = mkstemp(path.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](int err) {
-        close(fd);
-        unlink(path.data());
-        error = std::strerror(err);
-        return false;
-    };
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno);
-        if (n == 0) return fail(EIO);
-        done += static_cast<std::size_t>(n);
-    }
-    // An ordinary file that its owner can write, whatever the old one was.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) return fail(errno);
-    if (fsync(fd) != 0) return fail(errno);
-    if (close(fd) != 0) {
-        int err = errno;
-        unlink(path.data());
-        error = std::strerror(err);
-        return false;
-    }
-    if (rename(path.data(), name.c_str()) != 0) {
-        int err = errno;
-        unlink(path.data());
-        error = std::strerror(err);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace plat

@@ -220,10 +220,20 @@ void key_decoder::feed(std::uint8_t b, std::int64_t now_ms)
         }
         return;
     case state::utf8:
-        // Characters outside ASCII have no key of the PC keyboard: skipped whole.
-        if ((b & 0xC0) == 0x80 && --utf8_left_ > 0) return;
+        if ((b & 0xC0) != 0x80) {
+            // Cut short: the character is dropped and the byte taken for itself.
+            state_ = state::ground;
+            feed(b, now_ms);
+            return;
+        }
+        utf8_code_ = (utf8_code_ << 6) | (b & 0x3F);
+        if (--utf8_left_ > 0) return;
         state_ = state::ground;
-        if ((b & 0xC0) != 0x80) feed(b, now_ms);
+        // xterm with eight-bit input (its default) sends Alt with a character as that
+        // character with bit 7 set, which arrives as U+00A0 to U+00FF: Alt+D is U+00E4. Other
+        // characters outside ASCII have no key of the PC keyboard and are skipped.
+        if (utf8_code_ >= 0xA0 && utf8_code_ <= 0xFF)
+            ground_byte(static_cast<std::uint8_t>(utf8_code_ - 0x80), mod_alt);
         return;
     case state::esc:
         if (b == '[') {
@@ -306,6 +316,7 @@ void key_decoder::ground_byte(std::uint8_t b, std::uint8_t mods)
     if (b >= 0xC0 && b <= 0xF7) {
         state_ = state::utf8;
         utf8_left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        utf8_code_ = b & (b >= 0xF0 ? 0x07u : b >= 0xE0 ? 0x0Fu : 0x1Fu);
     }
     // Other bytes (stray continuation bytes, 0xF8-0xFF) are no key.
 }
@@ -459,22 +470,83 @@ void key_decoder::kitty_key(long code, std::uint8_t mods, key_stroke::type kind)
 
 // ==== Router ====
 
+namespace {
+
+// Keys that type nothing and only change what others do: their presses do not take a pass of
+// their own, and their releases keep their place behind the keys pressed with them.
+bool is_modifier(std::uint8_t scan)
+{
+    return scan == sc_ctrl || scan == sc_lshift || scan == sc_rshift || scan == sc_alt ||
+           scan == 0x3A || scan == 0x45 || scan == 0x46;   // Caps, Num and Scroll Lock
+}
+
+bool is_press(const key_stroke& s)
+{
+    return s.kind == key_stroke::type::press || s.kind == key_stroke::type::repeat;
+}
+
+}  // namespace
+
+key_router::down_key* key_router::find(std::uint8_t scan, bool extended)
+{
+    for (down_key& k : down_)
+        if (k.scan == scan && k.extended == extended) return &k;
+    return nullptr;
+}
+
+bool key_router::press_waits(std::uint8_t scan, bool extended, std::size_t before) const
+{
+    for (std::size_t i = 0; i < line_.size() && i < before; ++i)
+        if (is_press(line_[i].s) && line_[i].s.scan == scan && line_[i].s.extended == extended) return true;
+    return false;
+}
+
+key_router::waiting_key* key_router::waiting_press(std::uint8_t scan, bool extended)
+{
+    for (std::size_t i = line_.size(); i-- > 0;)
+        if (is_press(line_[i].s) && line_[i].s.scan == scan && line_[i].s.extended == extended) return &line_[i];
+    return nullptr;
+}
+
+// A press that comes while the program waits in poll() is made at once, unless another took
+// this boundary already or keys wait before it.
+bool key_router::may_make_now(const key_stroke& s) const
+{
+    if (!attached_ || in_pause_ || !line_.empty()) return false;
+    return (!s.legacy && is_modifier(s.scan)) || pressed_in_ != pass_;
+}
+
+void key_router::push(const key_stroke& s)
+{
+    if (attached_ && is_press(s) && line_.size() >= max_waiting) return;
+    line_.push_back({s, 0});
+}
+
+void key_router::send_make(std::uint8_t scan, bool extended)
+{
+    if (!attached_) return;
+    if (extended) bytes.push_back(0xE0);
+    bytes.push_back(scan & 0x7F);
+}
+
+void key_router::send_break(std::uint8_t scan, bool extended)
+{
+    if (!attached_) return;   // the handler is removed: the release reaches nothing
+    if (extended) bytes.push_back(0xE0);
+    bytes.push_back(static_cast<std::uint8_t>(scan | 0x80));
+}
+
 void key_router::make(std::uint8_t scan, bool extended, bool legacy, std::int64_t now)
 {
-    if (attached_) {
-        if (extended) bytes.push_back(0xE0);
-        bytes.push_back(scan & 0x7F);
-    }
-    for (down_key& k : down_) {
-        if (k.scan == scan && k.extended == extended) {
-            // A key still down: a legacy key is seen afresh; a kitty key keeps its first pass.
-            if (legacy || k.legacy) {
-                k.legacy = true;
-                k.seen_by = seeing_pass();
-                k.made_at = now;
-            }
-            return;
+    send_make(scan, extended);
+    if (down_key* k = find(scan, extended)) {
+        // A key still down: a legacy key is seen afresh; a kitty key keeps its first pass.
+        if (legacy || k->legacy) {
+            k->legacy = true;
+            k->seen_by = seeing_pass();
+            k->made_at = now;
         }
+        return;
     }
     down_key k;
     k.scan = scan;
@@ -485,31 +557,77 @@ void key_router::make(std::uint8_t scan, bool extended, bool legacy, std::int64_
     down_.push_back(k);
 }
 
+// The terminal reports the modifiers with each legacy key and never their release: a modifier
+// is down exactly as long as the keys that come with it.
+void key_router::make_stroke(const key_stroke& s, std::int64_t now)
+{
+    if (!s.legacy) {
+        make(s.scan, s.extended, false, now);
+        return;
+    }
+    static constexpr std::uint8_t mod_bits[3] = {mod_shift, mod_alt, mod_ctrl};
+    static constexpr std::uint8_t mod_scans[3] = {sc_lshift, sc_alt, sc_ctrl};
+    for (int m = 0; m < 3; ++m) {
+        if (s.mods & mod_bits[m]) {
+            make(mod_scans[m], false, true, now);
+            continue;
+        }
+        for (std::size_t i = 0; i < down_.size(); ++i)
+            if (down_[i].legacy && down_[i].scan == mod_scans[m] && !down_[i].extended) {
+                brk(i);
+                break;
+            }
+    }
+    make(s.scan, s.extended, true, now);
+    last_legacy_ = {s.scan, s.extended, s.mods};
+}
+
+// The terminal's autorepeat of the legacy key that is down: it stays down for the pass that
+// sees the repeat, and is made again for it.
+void key_router::refresh(const key_stroke& s, std::int64_t now)
+{
+    static constexpr std::uint8_t mod_bits[3] = {mod_shift, mod_alt, mod_ctrl};
+    static constexpr std::uint8_t mod_scans[3] = {sc_lshift, sc_alt, sc_ctrl};
+    auto renew = [&](std::uint8_t scan, bool extended) {
+        down_key* k = find(scan, extended);
+        if (!k) return;
+        k->seen_by = seeing_pass();
+        k->made_at = now;
+        if (in_pause_) k->remake = true;
+        else send_make(scan, extended);
+    };
+    for (int m = 0; m < 3; ++m)
+        if (s.mods & mod_bits[m]) renew(mod_scans[m], false);
+    renew(s.scan, s.extended);
+}
+
 void key_router::brk(std::size_t index)
 {
     const down_key k = down_[index];
     down_.erase(down_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (!attached_) return;   // the handler is removed: the release reaches nothing
-    if (k.extended) bytes.push_back(0xE0);
-    bytes.push_back(static_cast<std::uint8_t>(k.scan | 0x80));
+    send_break(k.scan, k.extended);
 }
 
-void key_router::release(std::uint8_t scan, bool extended)
+void key_router::brk(std::uint8_t scan, bool extended)
 {
-    for (std::size_t i = 0; i < down_.size(); ++i) {
-        down_key& k = down_[i];
-        if (k.scan != scan || k.extended != extended) continue;
-        // A press and its release that fall between two looks of the program would leave no
-        // trace in the map; the release waits until one whole pass has seen the key.
-        if (pass_ > k.seen_by) brk(i);
-        else k.release_pending = true;
-        return;
-    }
-    // A key the router does not know is down (pressed while the prompts read characters):
-    // its break goes through as the keyboard would send it.
-    if (attached_) {
-        if (extended) bytes.push_back(0xE0);
-        bytes.push_back(static_cast<std::uint8_t>(scan | 0x80));
+    for (std::size_t i = 0; i < down_.size(); ++i)
+        if (down_[i].scan == scan && down_[i].extended == extended) {
+            brk(i);
+            return;
+        }
+}
+
+// The focus went elsewhere, and with it the releases of the keys that are down: each goes up
+// as soon as a whole pass has seen it.
+void key_router::lose_focus()
+{
+    for (std::size_t i = 0; i < down_.size();) {
+        if (seen(down_[i])) {
+            brk(i);
+        } else {
+            down_[i].release_pending = true;
+            ++i;
+        }
     }
 }
 
@@ -517,62 +635,134 @@ void key_router::stroke(const key_stroke& s, std::int64_t now_ms)
 {
     using type = key_stroke::type;
     switch (s.kind) {
-    case type::focus_out: release_all(); return;
     case type::focus_in: case type::kitty_flags: case type::device_attrs: return;
-    case type::release:
-        release(s.scan, s.extended);
+    case type::focus_out:
+        if (attached_ && line_.empty()) lose_focus();
+        else push(s);
         return;
+    case type::release: {
+        if (!attached_) {
+            push(s);
+            return;
+        }
+        const down_key* k = find(s.scan, s.extended);
+        // A modifier stays down while a key made with it waits, or has not yet had its pass.
+        const bool overtakes = !is_modifier(s.scan) || (line_.empty() && pressed_in_ != pass_);
+        if (k && seen(*k) && overtakes && !press_waits(s.scan, s.extended)) {
+            brk(s.scan, s.extended);
+        } else if (k || press_waits(s.scan, s.extended)) {
+            push(s);   // its press is not yet seen, or not yet made
+        } else {
+            // A key the router does not know is down (pressed while the prompts read
+            // characters): its break goes through as the keyboard would send it.
+            send_break(s.scan, s.extended);
+        }
+        return;
+    }
     case type::press: case type::repeat: break;
     }
     if (!attached_) {
-        if (s.ch > 0) {
-            chars.push_back(s.ch);
-        } else if (s.ch == 0) {
-            chars.push_back(0);
-            chars.push_back(s.scan);
-        }
+        push(s);
         return;
     }
-    if (s.legacy && in_pause_) {
-        deferred_.emplace_back(s, now_ms);
-        return;
-    }
+    down_key* k = find(s.scan, s.extended);
     if (s.legacy) {
-        // The terminal reports the modifiers with each key and never their release: a modifier
-        // is down exactly as long as the keys that come with it.
-        static constexpr std::uint8_t mod_bits[3] = {mod_shift, mod_alt, mod_ctrl};
-        static constexpr std::uint8_t mod_scans[3] = {sc_lshift, sc_alt, sc_ctrl};
-        for (int m = 0; m < 3; ++m) {
-            if (s.mods & mod_bits[m]) {
-                make(mod_scans[m], false, true, now_ms);
-                continue;
-            }
-            for (std::size_t i = 0; i < down_.size(); ++i)
-                if (down_[i].legacy && down_[i].scan == mod_scans[m] && !down_[i].extended) {
-                    brk(i);
-                    break;
-                }
+        if (!line_.empty()) {
+            waiting_key& last = line_.back();
+            const bool joins = last.s.legacy && is_press(last.s) && last.s.scan == s.scan &&
+                               last.s.extended == s.extended && last.s.mods == s.mods;
+            if (joins) ++last.again;
+            else push(s);
+            return;
+        }
+        if (k && k->legacy && last_legacy_.scan == s.scan && last_legacy_.extended == s.extended &&
+            last_legacy_.mods == s.mods) {
+            refresh(s, now_ms);
+        } else if (may_make_now(s)) {
+            make_stroke(s, now_ms);
+            pressed_in_ = pass_;
+        } else {
+            push(s);
+        }
+        return;
+    }
+    if (k && (s.kind == type::repeat || line_.empty())) {
+        // Repeat events of a key that is down never queue: the key is made again at the
+        // boundary, for loops that clear its entry to act on it once a pass.
+        if (in_pause_) k->remake = true;
+        else send_make(s.scan, s.extended);
+        return;
+    }
+    if (s.kind == type::repeat) {
+        if (waiting_key* w = waiting_press(s.scan, s.extended)) {
+            ++w->again;
+            return;
         }
     }
-    make(s.scan, s.extended, s.legacy, now_ms);
+    if (may_make_now(s)) {
+        make_stroke(s, now_ms);
+        if (!is_modifier(s.scan)) pressed_in_ = pass_;
+    } else {
+        push(s);
+    }
 }
 
-void key_router::set_attached(bool attached)
+// At the boundary: the waiting keys in order, at most one new press, releases whose keys a
+// whole pass has seen; then the releases of other keys that wait behind a later press.
+void key_router::run_line(std::int64_t now)
 {
-    attached_ = attached;
-    if (attached) return;
-    std::vector<std::pair<key_stroke, std::int64_t>> due;
-    due.swap(deferred_);
-    for (const auto& [s, at] : due) stroke(s, at);
+    while (!line_.empty()) {
+        const key_stroke e = line_.front().s;
+        if (e.kind == key_stroke::type::focus_out) {
+            lose_focus();
+        } else if (e.kind == key_stroke::type::release) {
+            const down_key* k = find(e.scan, e.extended);
+            if (k && !seen(*k)) break;
+            if (is_modifier(e.scan) && pressed_in_ == pass_) break;   // with the key just made
+            if (k) brk(e.scan, e.extended);
+            else send_break(e.scan, e.extended);
+        } else if (e.kind == key_stroke::type::repeat && find(e.scan, e.extended)) {
+            send_make(e.scan, e.extended);
+        } else {
+            const bool counts = e.legacy || !is_modifier(e.scan);
+            if (counts && pressed_in_ == pass_) break;
+            make_stroke(e, now);
+            if (counts) pressed_in_ = pass_;
+        }
+        line_.pop_front();
+    }
+    for (std::size_t i = 0; i < line_.size();) {
+        const key_stroke& e = line_[i].s;
+        const down_key* k = find(e.scan, e.extended);
+        if (e.kind == key_stroke::type::release && !is_modifier(e.scan) && k && seen(*k) &&
+            !press_waits(e.scan, e.extended, i)) {
+            brk(e.scan, e.extended);
+            line_.erase(line_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
 }
+
+void key_router::set_attached(bool attached) { attached_ = attached; }
 
 void key_router::next_pass(std::int64_t now_ms)
 {
     ++pass_;
     in_pause_ = false;
-    std::vector<std::pair<key_stroke, std::int64_t>> due;
-    due.swap(deferred_);
-    for (const auto& [s, at] : due) stroke(s, std::max(at, now_ms));
+    for (std::size_t i = 0; i < down_.size();) {
+        down_key& k = down_[i];
+        if ((k.legacy || k.release_pending) && seen(k)) {
+            brk(i);
+            continue;
+        }
+        if (k.remake) {
+            k.remake = false;
+            send_make(k.scan, k.extended);
+        }
+        ++i;
+    }
+    if (attached_) run_line(now_ms);
 }
 
 bool key_router::release_due(std::int64_t now_ms)
@@ -581,20 +771,23 @@ bool key_router::release_due(std::int64_t now_ms)
     for (std::size_t i = 0; i < down_.size();) {
         const down_key& k = down_[i];
         const bool ours = k.legacy || k.release_pending;
-        if (ours && (pass_ > k.seen_by || now_ms - k.made_at >= max_age_ms)) {
+        if (ours && (seen(k) || now_ms - k.made_at >= max_age_ms)) {
+            // A legacy key that came again during a pause counts at the next boundary, also when
+            // its age runs out first (a long animation after the screen that took it).
+            key_stroke again;
+            const bool remade = k.legacy && k.remake;
+            again.scan = k.scan;
+            again.extended = k.extended;
+            again.legacy = true;
+            again.ch = -1;
             brk(i);
+            if (remade) push(again);
             any = true;
         } else {
             ++i;
         }
     }
     return any;
-}
-
-void key_router::release_all()
-{
-    deferred_.clear();
-    while (!down_.empty()) brk(down_.size() - 1);
 }
 
 std::optional<std::int64_t> key_router::deadline() const
@@ -606,6 +799,50 @@ std::optional<std::int64_t> key_router::deadline() const
             if (!t || due < *t) t = due;
         }
     return t;
+}
+
+bool key_router::take_char(int& c)
+{
+    if (scan_after_zero_ >= 0) {
+        c = scan_after_zero_;
+        scan_after_zero_ = -1;
+        return true;
+    }
+    while (!line_.empty()) {
+        waiting_key& w = line_.front();
+        const key_stroke e = w.s;
+        const bool again = is_press(e) && e.ch >= 0 && w.again > 0;
+        if (again) --w.again;
+        else line_.pop_front();
+        switch (e.kind) {
+        case key_stroke::type::press: case key_stroke::type::repeat:
+            if (e.ch > 0) {
+                c = e.ch;
+                return true;
+            }
+            if (e.ch == 0) {
+                c = 0;
+                scan_after_zero_ = e.scan;
+                return true;
+            }
+            break;
+        case key_stroke::type::release:
+            // The entry of a key made before the prompt stays as it is: the prompts clear what
+            // they need.
+            for (std::size_t i = 0; i < down_.size(); ++i)
+                if (down_[i].scan == e.scan && down_[i].extended == e.extended) {
+                    down_.erase(down_.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+            break;
+        case key_stroke::type::focus_out:
+            down_.clear();
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 }  // namespace plat

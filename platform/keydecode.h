@@ -83,67 +83,114 @@ private:
     bool overflow_ = false;   // the CSI was too long to be anything we know: dropped
     int ss3_mods_ = 0;        // a modifier digit inside an SS3 sequence (ESC O 5 A)
     bool kitty_ = false;
-    int utf8_left_ = 0;
+    int utf8_left_ = 0;       // continuation bytes still to come
+    std::uint32_t utf8_code_ = 0;   // the character read so far
     std::deque<key_stroke> out_;
 };
 
-// The keys and their release timing. Legacy keys (no release follows) are made at once and
-// broken at the first poll() or pause() after one whole pass of the program has seen them, or
-// after `max_age_ms` at the latest. Legacy keys that arrive during a pause are made at the next
-// poll().
+// The keys and their timing, as the program's passes see them. A pass is what runs between two
+// poll() calls; a key is made at the boundary between two passes and lasts at least one whole
+// pass, so that the loop that polls the map sees it exactly where a person's press belongs:
+//
+// - New presses are made one at a time, in the order they came, at the boundary before a pass
+//   (a key that arrives while the program waits in poll() is made at once). The modifiers of a
+//   stroke come with it, and a press of a modifier key (kitty) does not count as the one.
+// - Legacy keys (no release follows) are broken at the next boundary, or after `max_age_ms`.
+//   Another arrival of the key that is down, or of the one that waits last in line, joins it:
+//   that is the terminal's autorepeat, and it must not queue, or a held key would run on after
+//   it is let go. Any other key waits its turn.
+// - Kitty keys go up when their release comes, but never before one whole pass has seen them.
+//   Releases of modifier keys keep their place in the line and wait for the pass of a key made
+//   with them, so that a chord is seen whole; releases of other keys may overtake later
+//   presses, so that keys typed with overlap act one after the other. Repeat events of a key
+//   that is down, or that waits, join it; a key that is down is made again at the next
+//   boundary, for loops that clear its entry to act on it once a pass.
+// - While the handler is detached, everything waits in the same line for read_char, so that
+//   keys typed just before a prompt opens reach it, and keys typed just after it closes reach
+//   the map. Arrivals that joined a waiting key count again as characters there.
 class key_router {
 public:
     static constexpr int max_age_ms = 500;
+    // Keys that may wait for their pass; a flood beyond it (a paste into a loop that takes one
+    // key a pass) is dropped rather than replayed for minutes.
+    static constexpr std::size_t max_waiting = 512;
 
     // Keys go to the handler as set-1 bytes while attached, to the characters otherwise.
-    // Keys that waited for the next pass go to the characters when the handler goes.
     void set_attached(bool attached);
     bool attached() const { return attached_; }
 
-    // poll(): the pass before has ended and the next starts; legacy keys that arrived during
-    // the pauses of the pass before reach the map now.
+    // poll(): the pass before has ended and the next starts. Breaks the keys that a whole pass
+    // has seen and makes the next waiting one.
     void next_pass(std::int64_t now_ms = 0);
-    // pause() runs within the current pass: keys made now are wholly seen only by the next one.
+    // pause() runs within the current pass: nothing new is made until the next boundary.
     void enter_pause() { in_pause_ = true; }
     void leave_pause() { in_pause_ = false; }
 
     void stroke(const key_stroke& s, std::int64_t now_ms);
-    // Breaks the keys whose pass has ended or whose age ran out. True when any was broken.
+    // Breaks the legacy keys whose age ran out. True when any was broken.
     bool release_due(std::int64_t now_ms);
-    // Focus went elsewhere: every key that is down goes up.
-    void release_all();
     // When release_due() must next be called for a key to reach its maximum age.
     std::optional<std::int64_t> deadline() const;
+    // True while keys wait for a later pass or for read_char.
+    bool waiting() const { return !line_.empty(); }
 
-    // Output: set-1 bytes for the handler, characters for read_char (0 then a scan code for
-    // keys without one).
+    // The next character for read_char while detached (0 then a scan code for keys without
+    // one); false when nothing waits.
+    bool take_char(int& c);
+
+    // Output: set-1 bytes for the handler.
     std::vector<std::uint8_t> bytes;
-    std::deque<int> chars;
 
 private:
     struct down_key {
         std::uint8_t scan = 0;
         bool extended = false;
-        bool legacy = false;          // the router breaks it
-        bool release_pending = false; // a release arrived before a pass saw the key
-        long seen_by = 0;             // the pass that sees it wholly
+        bool legacy = false;           // the router breaks it
+        bool release_pending = false;  // goes up as soon as a whole pass has seen it
+        bool remake = false;           // a repeat came during a pause: made again at the boundary
+        long seen_by = 0;              // the pass that sees it wholly
         std::int64_t made_at = 0;
     };
 
+    // A key that waits, and how many further arrivals of it joined it: they make no more of it
+    // in the map, but each is one more character when a prompt reads the line.
+    struct waiting_key {
+        key_stroke s;
+        int again = 0;
+    };
+
+    down_key* find(std::uint8_t scan, bool extended);
+    bool seen(const down_key& k) const { return pass_ > k.seen_by; }
+    bool press_waits(std::uint8_t scan, bool extended, std::size_t before = SIZE_MAX) const;
+    bool may_make_now(const key_stroke& s) const;
+    void push(const key_stroke& s);
+    waiting_key* waiting_press(std::uint8_t scan, bool extended);
     void make(std::uint8_t scan, bool extended, bool legacy, std::int64_t now);
+    void make_stroke(const key_stroke& s, std::int64_t now);
+    void refresh(const key_stroke& s, std::int64_t now);
     void brk(std::size_t index);
-    void release(std::uint8_t scan, bool extended);
+    void brk(std::uint8_t scan, bool extended);
+    void send_make(std::uint8_t scan, bool extended);
+    void send_break(std::uint8_t scan, bool extended);
+    void lose_focus();
+    void run_line(std::int64_t now);
     long seeing_pass() const { return in_pause_ ? pass_ + 1 : pass_; }
+
+    // The legacy stroke made last: another arrival of it while its key is down joins it.
+    struct legacy_stroke {
+        std::uint8_t scan = 0;
+        bool extended = false;
+        std::uint8_t mods = 0;
+    };
 
     bool attached_ = false;
     bool in_pause_ = false;
-    // Legacy keys that arrived during a pause, with their times: they are made at the next
-    // pass, so that every one is seen by exactly one whole pass. Made at once, a key that
-    // came while a pass paused could be seen by the rest of that pass and by the next one
-    // too, and a hex digit typed while the edit cursor moves would be written twice.
-    std::vector<std::pair<key_stroke, std::int64_t>> deferred_;
     long pass_ = 0;
+    legacy_stroke last_legacy_;
+    long pressed_in_ = -1;   // the boundary at which the last new press was made
+    std::deque<waiting_key> line_;   // presses, repeats, releases and focus losses, in order
     std::vector<down_key> down_;
+    int scan_after_zero_ = -1;      // read_char's second half of a key without a character
 };
 
 }  // namespace plat

@@ -99,11 +99,46 @@ read_status read_file(const std::string& name, std::vector<std::uint8_t>& out);
 // Deletes `name`, also when it is marked read-only. True on success.
 bool delete_file(const std::string& name);
 
-// Writes `data` to `name` in the current directory without ever losing an existing file of
-// that name: a temporary file in the same directory is written, flushed to disk and renamed
-// over the target. On failure nothing is left behind and `error` says why.
-bool write_file_replacing(const std::string& name, const std::uint8_t* data, std::size_t size,
-                          std::string& error);
+// ==== Saving (savefile.cpp) ====
+
+// What a file was on disk: enough to tell whether it has changed since.
+struct file_identity {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t mtime_ns = 0;   // modification time, nanoseconds since the epoch
+    bool operator==(const file_identity&) const = default;
+};
+
+// The file that `name` leads to (symbolic links followed) as it is now; `exists` false when
+// there is none.
+file_identity identify_file(const std::string& name);
+
+// What a file of the current directory is, for a save to that name: nothing yet, a regular
+// file (through a symbolic link too; `now` then says which, as identify_file does), a directory
+// (or a link to one), a FIFO, socket or device, or a symbolic link that leads nowhere.
+enum class target_kind { absent, regular, directory, other, broken_link };
+target_kind save_target(const std::string& name, file_identity& now);
+
+struct save_result {
+    bool ok = false;
+    std::string error;       // why not, on failure
+    std::string kept_copy;   // after a failed overwrite in place: the file that holds the new bytes
+    file_identity written;   // on success: the file as written
+};
+
+// Writes `data` as the file `name` of the current directory, never losing what was there:
+// - no such file: a new one (mode 0666 less the umask), written under a temporary name, flushed
+//   to disk and renamed into place;
+// - a regular file, or a symbolic link to one (the link stays, its target is replaced): a
+//   temporary file beside it takes the whole image, the file's mode, owner, group and extended
+//   attributes, is flushed and renamed over it. Where that cannot keep what the file was (more
+//   than one hard link, a directory the user may not write, an owner or attribute that the user
+//   may not give), the file is overwritten in place instead, once a flushed copy of the new
+//   bytes stands beside it (or in the current directory or /tmp); the copy is removed after a
+//   good overwrite and kept, and named, after a failed one;
+// - anything else is refused.
+// The directory is flushed after a rename. Temporary files are readable by their owner only.
+save_result write_file_replacing(const std::string& name, const std::uint8_t* data, std::size_t size);
 
 // ==== companions.cpp: the files that go with an image ====
 // The regular files in the directory of `image` (a path) whose name is the image's name without

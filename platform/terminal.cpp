@@ -163,14 +163,58 @@ void on_signal(int sig)
 void on_crash(int sig)
 {
     // Only async-signal-safe calls here; the handler was reset, so raising again ends the
-    // program as the signal would have.
+    // program as the signal would have, with a core dump where the signal makes one.
     restore_now();
     fresh_line();
     raise(sig);
 }
 
-const int handled_signals[] = {SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
-const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the program ends it here too, but only after the
+// terminal is given back.
+//
+// Requests to end from outside: the handler only passes the signal to the loop through the
+// pipe, and the loop restores the terminal fully (keyboard flags popped, the key events sent
+// before that drained) and exits with 128 + the signal, as a shell reports a signal's end. An
+// exit rather than the signal itself, so that the shell goes on with the rest of the user's
+// command line as it does after any failing command: an interactive shell that sees its child
+// end by SIGINT abandons the whole line, and none of these comes from a key (ISIG is off).
+const int ending_signals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+// Faults, and the signals that ask for a core dump: the program may be broken or stuck, so the
+// handler gives the terminal back itself and raises the signal again where it came, with its
+// default action: the core dump is written where the system allows one, and the parent sees
+// the signal.
+const int core_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT, SIGXCPU, SIGXFSZ};
+const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals the program lives with: resize, stop and continue.
+const int handled_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// A signal that came ignored (nohup, a background job of a shell without job control) or that
+// something before us handles stays as it is; a fault is always ours.
+bool ours(int sig)
+{
+    for (int f : faults)
+        if (f == sig) return true;
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0) return false;
+    return !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
+}
 
 void install_handlers()
 {
@@ -180,9 +224,22 @@ void install_handlers()
     sa.sa_handler = on_signal;
     sa.sa_flags = SA_RESTART;
     for (int sig : handled_signals) sigaction(sig, &sa, nullptr);
+    for (int sig : ending_signals)
+        if (ours(sig)) sigaction(sig, &sa, nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        if (ours(sig)) sigaction(sig, &sa, nullptr);
     sa.sa_handler = on_crash;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : crash_signals) sigaction(sig, &sa, nullptr);
+    for (int sig : core_signals)
+        if (ours(sig)) sigaction(sig, &sa, nullptr);
+}
+
+// After an ending signal reached the loop: the terminal back, then the exit.
+[[noreturn]] void end_by_signal(int sig)
+{
+    restore_terminal();
+    fresh_line();
+    std::exit(128 + sig);
 }
 
 }  // namespace
@@ -203,6 +260,13 @@ bool terminal_backend::open(std::string& error)
     }
     if (!isatty(STDOUT_FILENO)) {
         error = "standard output is not a terminal";
+        return false;
+    }
+    // A terminal that says it cannot place the cursor would show a screen of escape sequences.
+    const char* term = std::getenv("TERM");
+    if (!term || !*term || std::strcmp(term, "dumb") == 0) {
+        error = std::string(term && *term ? "TERM is dumb" : "TERM is not set") +
+                ": kevo needs a terminal that can show a full screen, such as an xterm";
         return false;
     }
     if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
@@ -377,17 +441,16 @@ bool terminal_backend::route()
     key_stroke s;
     const std::int64_t now = now_ms();
     decoder_.elapse(now);
-    bool chars = false;
+    bool typed = false;   // something for read_char
     while (decoder_.take(s)) {
-        const std::size_t before = router_.chars.size();
         router_.stroke(s, now);
-        chars = chars || router_.chars.size() != before;
+        typed = typed || !router_.attached();
     }
     const bool any = !router_.bytes.empty();
     if (handler_)
         for (std::uint8_t b : router_.bytes) handler_(b);
     router_.bytes.clear();
-    return any || chars;
+    return any || typed;
 }
 
 bool terminal_backend::release_due()
@@ -429,11 +492,7 @@ bool terminal_backend::handle_signals()
     while ((n = ::read(signal_pipe[0], sigs, sizeof sigs)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
             const int sig = sigs[i];
-            if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
-                restore_terminal();
-                fresh_line();
-                std::exit(128 + sig);
-            }
+            if (sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) end_by_signal(sig);
             if (sig == SIGTSTP) {
                 suspend();
                 redraw = true;
@@ -493,11 +552,8 @@ int terminal_backend::read_char()
 {
     flush();
     for (;;) {
-        if (!router_.chars.empty()) {
-            const int c = router_.chars.front();
-            router_.chars.pop_front();
-            return c;
-        }
+        int c = 0;
+        if (router_.take_char(c)) return c;
         pump(timeout_ms(-1));
         release_due();
     }

@@ -152,6 +152,42 @@ void virtual_backend::flush()
     if (changed) ++frames_;
 }
 
+bool virtual_backend::hand_over_bytes()
+{
+    const bool any = !router_.bytes.empty();
+    if (handler_)
+        for (std::uint8_t b : router_.bytes) handler_(b);
+    router_.bytes.clear();
+    return any;
+}
+
+void virtual_backend::take_router_chars()
+{
+    int c = 0;
+    while (!router_.attached() && router_.take_char(c)) chars_.push_back(c);
+}
+
+void virtual_backend::deliver(const event& e)
+{
+    if (e.kind == event::character) {
+        chars_.push_back(e.value);
+        return;
+    }
+    if (e.value == 0xE0) {
+        extended_ = true;
+        return;
+    }
+    key_stroke s;
+    s.kind = (e.value & 0x80) ? key_stroke::type::release : key_stroke::type::press;
+    s.scan = static_cast<std::uint8_t>(e.value & 0x7F);
+    s.extended = extended_;
+    s.ch = typed_char(s.scan, false);   // what the console's character input reads for it
+    extended_ = false;
+    router_.stroke(s, now_);
+    hand_over_bytes();
+    take_router_chars();
+}
+
 bool virtual_backend::deliver_due()
 {
     bool any = false;
@@ -159,20 +195,7 @@ bool virtual_backend::deliver_due()
         const event e = events_.front();
         events_.pop_front();
         any = true;
-        if (e.kind == event::character) {
-            chars_.push_back(e.value);
-        } else if (handler_) {
-            handler_(static_cast<std::uint8_t>(e.value));
-        } else if (e.value != 0xE0 && !(e.value & 0x80)) {
-            // Detached: a press reaches the console's character input instead of the map.
-            const int c = typed_char(static_cast<std::uint8_t>(e.value), false);
-            if (c > 0) {
-                chars_.push_back(c);
-            } else if (c == 0) {
-                chars_.push_back(0);
-                chars_.push_back(e.value);
-            }
-        }
+        deliver(e);
     }
     return any;
 }
@@ -191,7 +214,9 @@ void virtual_backend::poll()
 {
     flush();
     const bool idle = tracker_.idle();
-    const bool delivered = deliver_due();
+    router_.next_pass(now_);
+    bool delivered = hand_over_bytes();
+    delivered = deliver_due() || delivered;
     tracker_.resnap_keys();
     if (delivered) {
         busy_passes_ = 0;
@@ -226,6 +251,7 @@ void virtual_backend::pause(int ms)
     flush();
     tracker_.note_pause();
     busy_passes_ = 0;
+    router_.enter_pause();
     const std::int64_t end = now_ + (ms > 0 ? ms : 0);
     // A pause that ends just at the target hands over first, so that what the test scripts
     // for that moment is seen when the pause ends.
@@ -234,11 +260,13 @@ void virtual_backend::pause(int ms)
         yield_to_test();
     }
     advance_to(end);
+    router_.leave_pause();
 }
 
 void virtual_backend::attach_keys(key_handler handler, const std::atomic<std::uint8_t>* map)
 {
     handler_ = handler;
+    router_.set_attached(handler != nullptr);
     tracker_.watch(map);
 }
 
@@ -247,6 +275,7 @@ int virtual_backend::read_char()
     flush();
     busy_passes_ = 0;
     for (;;) {
+        take_router_chars();
         deliver_due();
         if (!chars_.empty()) {
             const int c = chars_.front();

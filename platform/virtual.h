@@ -8,6 +8,10 @@
 // Virtual time moves only through the program's pauses and, when a pass of a polling loop did
 // nothing, by jumping to the next scripted event. "Hold Down for one second" is exact and takes
 // microseconds.
+//
+// Scripted presses and releases go through the same key router as a terminal's kitty-protocol
+// events, so that they reach the map at the same pass boundaries: a press made at the start of
+// a pass, one new press a pass, a release only after a whole pass has seen the key.
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/keydecode.h"
 #include "platform/pass_tracker.h"
 #include "platform/platform.h"
 
@@ -90,6 +95,9 @@ private:
 
     void flush();
     bool deliver_due();            // delivers events due by now_; true when any was
+    void deliver(const event& e);
+    bool hand_over_bytes();        // the router's bytes to the handler; true when there were any
+    void take_router_chars();      // what waits in the router, to the typed characters
     void yield_to_test();          // program side: hand over and wait for the next turn
     void resume_program(std::int64_t target, bool settle);
     void advance_to(std::int64_t t);
@@ -112,6 +120,8 @@ private:
     long busy_passes_ = 0;
 
     key_handler handler_ = nullptr;
+    key_router router_;
+    bool extended_ = false;        // the last key byte was the 0xE0 prefix
     pass_tracker tracker_;
     cell shown_[screen_cells];
     long frames_ = 0;

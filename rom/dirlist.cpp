@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/platform.h"
 #include "rom/rom.h"
 #include "screen/bars.h"
+#include "screen/fit.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
 
@@ -22,8 +24,10 @@ namespace {
 std::int32_t filled = 0;
 
 constexpr int list_rows = 17;       // rows 3 to 19 of window 4
-constexpr int name_x = 3, size_x = 18;
-constexpr int list_last_x = 38;     // the interior ends here; column 39 is the frame
+// A name has columns 3 to 26, inside bar 1 (columns 2 to 27); the size stands right-aligned
+// before the frame, so that ten digits fit from column 28 on and never cover the name.
+constexpr int name_x = 3, name_cells = 24;
+constexpr int size_last_x = 37;
 constexpr std::uint8_t block = 0xDB;
 
 bool p_bar_built = false;
@@ -134,9 +138,11 @@ void display_files(int tellerx, int phx, int phy)
         const long e = static_cast<long>(tellerx) + k;
         if (e < 0 || e >= filled) continue;   // past the last entry or the table's end
         const ffblk& entry = fres[e];
-        write_cut(name_x, 3 + k, 0x1F, win_filemenu, entry.ff_name, list_last_x - name_x + 1);
-        w_writedec(size_x, 3 + k, 0x1F, win_filemenu, entry.ff_fsize);
+        write_cut(name_x, 3 + k, 0x1F, win_filemenu, shorten_middle(entry.ff_name, name_cells).c_str(), name_cells);
+        const std::string size = std::to_string(entry.ff_fsize);
+        w_writeln(size_last_x + 1 - static_cast<int>(size.size()), 3 + k, 0x1F, win_filemenu, size.c_str());
     }
     move_phantom(phx, phy, bar_filelist);
     show_window(win_filemenu);
+    show_whole_name(static_cast<long>(tellerx) + phy - 3);
 }

@@ -1,6 +1,7 @@
 // The file menu: the file list beside the information panel, loading and deleting.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/image.h"
 #include "core/layout.h"
@@ -35,6 +36,7 @@ void show_bar()
 {
     move_phantom(phx, phy, bar_filelist);
     show_window(win_filemenu);
+    show_whole_name(static_cast<long>(teller) + phy - first_row);
 }
 
 void delete_dialog()
@@ -51,14 +53,31 @@ void delete_dialog()
     redraw();
 }
 
+// The bar on the entry named like `e`, on the page that PgDn from the top shows, then `e`
+// loaded as Enter would load it.
+void preload_entry(const ffblk& e)
+{
+    const ffblk* entry = &e;
+    for (std::int32_t k = 0; k < dir_count(); ++k) {
+        if (std::strcmp(fres[k].ff_name, e.ff_name) != 0) continue;
+        teller = k / page * page;
+        phy = static_cast<std::uint8_t>(first_row + k % page);
+        redraw();
+        entry = &fres[k];
+        break;
+    }
+    load_rom(*entry);
+    show_rom_info();
+}
+
 }  // namespace
 
-void file_menu()
+void file_menu(const ffblk* preload)
 {
     static const char blank[] = "                                      ";   // 38 spaces
     for (int r = 1; r <= 20; ++r) w_writeln(1, r, 0x1F, win_filemenu, blank);
     write_cut(17, 2, 0x4E, win_rominfo, title, 21);
-    write_cut(17, 9, 0x4E, win_rominfo, curf.ff_name, 21);
+    show_file_names(0x4E);
 
     get_window(panel_x, 0, win_rominfo);
     get_window(0, 0, win_filemenu);
@@ -69,6 +88,7 @@ void file_menu()
     phx = 2;
     phy = first_row;
     redraw();
+    if (preload) preload_entry(*preload);
 
     for (;;) {
         plat::poll();

@@ -7,6 +7,7 @@
 
 char title[25];
 ffblk curf;
+loaded_file curf_loaded;
 
 namespace {
 
@@ -30,6 +31,7 @@ void load_rom(const ffblk& entry)
     flen = 0;
     f = entry;
     curf = f;
+    curf_loaded = {plat::identify_file(f.ff_name), curf_loaded.serial + 1};
 
     std::vector<std::uint8_t> bytes;
     switch (plat::read_file(f.ff_name, bytes)) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // A directory entry as the file list keeps it.
 struct ffblk {
     char ff_name[260];        // file name, zero-terminated
@@ -28,6 +30,8 @@ extern char p_bar[18][19];      // the progress bar's 18 levels: k + 1 blocks, t
 // Entries past those of the last scan are emptied by it, so rows past the last entry show
 // nothing. A directory without files leaves an empty table.
 void read_dir();
+// Names that do not fit are shortened in the middle; sizes stand right-aligned at the list's
+// right edge. The panel shows the whole name of the entry under the bar (show_whole_name).
 void display_files(int tellerx, int phx, int phy);
 // Number of entries that the last scan filled (0 before the first scan or for an empty
 // directory); rows from this index on are blank.
@@ -41,6 +45,13 @@ void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells
 // ==== image.cpp: loading ====
 extern char title[25];                      // cartridge name from the internal header
 extern ffblk curf;                          // the loaded file's entry
+// The loaded file as it stood on disk just before it was read, and the number of loads so far:
+// a save asks before it replaces a file that has changed since, and edits belong to one load.
+struct loaded_file {
+    plat::file_identity disk;
+    std::uint32_t serial = 0;
+};
+extern loaded_file curf_loaded;
 
 // Reads the file whole and makes it the image (core/image.h). Ends the program with "Couldn't
 // open file NAME" when it cannot be opened or delivers fewer bytes than its length, and with
@@ -54,6 +65,15 @@ void load_symbols(const std::string& image);
 
 // ==== rominfo.cpp: the information panel ====
 void show_rom_info();
+// Row 9, in `attr`: the loaded file's name, shortened in the middle to fit; rows 20 to 22 are
+// emptied until the file list names the entry under its bar there. Window 3 is not drawn.
+void show_file_names(int attr);
+// Rows 20 to 22: the whole name of directory entry `e`, wrapped (a name too long even for
+// three rows is shortened in the middle), or nothing for a row without a file; then shows
+// window 3.
+void show_whole_name(long e);
 
 // ==== filemenu.cpp ====
-void file_menu();
+// With `preload` (a file named on the command line) that file is loaded on opening, with the
+// bar on its entry when the table lists it.
+void file_menu(const ffblk* preload = nullptr);

@@ -1,4 +1,5 @@
 // The information panel: what the cartridge's internal header says, in words.
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/layout.h"
 #include "platform/platform.h"
 #include "rom/rom.h"
+#include "screen/fit.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
@@ -31,6 +33,23 @@ constexpr int value_attr = 0x4A;
 constexpr int opinion_attr = 0x1E;   // yellow on blue: stands out in the red panel
 
 void value(int row, const char* text) { write_cut(value_x, row, value_attr, win_rominfo, text, value_cells); }
+
+void file_row(int attr)
+{
+    write_cut(value_x, 9, attr, win_rominfo, shorten_middle(curf.ff_name, value_cells).c_str(), value_cells);
+}
+
+// The whole name of the entry under the file list's bar: rows 20 to 22, columns 2 to 37.
+constexpr int whole_name_row = 20, whole_name_rows = 3;
+constexpr int whole_name_x = 2, whole_name_cells = 36;
+constexpr int whole_name_attr = 0x4F;
+
+void blank_whole_name()
+{
+    static const char blank[] = "                                    ";   // 36 spaces
+    for (int r = 0; r < whole_name_rows; ++r)
+        w_writeln(whole_name_x, whole_name_row + r, whole_name_attr, win_rominfo, blank);
+}
 
 // Rows 11 and 12: the layout that the second opinion finds best, when it is not the one the
 // image is read with now, and the key that switches to it.
@@ -85,7 +104,7 @@ const char* region(std::uint8_t code)
 
 constexpr int hdr_region = 0x19;   // destination code
 constexpr int details_first = 14, details_last = 19;
-constexpr int labels_row = 20;
+constexpr int labels_row = 13;   // between the second opinion and the header details
 constexpr int label_attr = 0x4F, warn_attr = 0x4E;
 
 void detail(int row, const char* label, const std::string& text, int attr = value_attr)
@@ -130,21 +149,21 @@ void show_details()
                                   region(header_byte(hdr_region)));
 }
 
-// Row 20: how many labels came with the image and from which files; row 21 the lines of those
-// files that could not be read, when there were any.
+// Row 13: how many labels came with the image, from which files, and how many of their lines
+// could not be read; the file names give way when the row is too short for all of it.
 void show_labels()
 {
     static const char blank[] = "                                      ";   // 38 spaces
     w_writeln(1, labels_row, label_attr, win_rominfo, blank);
-    w_writeln(1, labels_row + 1, label_attr, win_rominfo, blank);
     if (label_files.empty()) return;
-    std::string text = "LABELS : " + std::to_string(labels.size()) + " from ";
-    for (std::size_t i = 0; i < label_files.size(); ++i) text += (i ? ", " : "") + label_files[i];
-    write_cut(4, labels_row, value_attr, win_rominfo, text.c_str(), 35);
-    if (labels_skipped > 0) {
-        const std::string skipped = "         " + std::to_string(labels_skipped) + " lines skipped";
-        write_cut(4, labels_row + 1, warn_attr, win_rominfo, skipped.c_str(), 35);
-    }
+    constexpr int cells = 35;
+    const std::string head = "LABELS : " + std::to_string(labels.size()) + " from ";
+    const std::string tail = labels_skipped > 0 ? ", " + std::to_string(labels_skipped) + " skipped" : "";
+    std::string files;
+    for (std::size_t i = 0; i < label_files.size(); ++i) files += (i ? ", " : "") + label_files[i];
+    const int room = cells - static_cast<int>(head.size() + tail.size());
+    if (static_cast<int>(files.size()) > room) files = shorten_middle(files, std::max(room, 3));
+    write_cut(4, labels_row, labels_skipped > 0 ? warn_attr : value_attr, win_rominfo, (head + files + tail).c_str(), cells);
 }
 
 }  // namespace
@@ -170,7 +189,7 @@ void show_rom_info()
         value(7, "1.");
         w_writedec(value_x + 2, 7, value_attr, win_rominfo, header_byte(hdr_version));
     }
-    value(9, curf.ff_name);
+    file_row(value_attr);
     show_second_opinion();
     show_details();
     show_labels();
@@ -178,4 +197,25 @@ void show_rom_info()
     show_window(win_rominfo);
     plat::pause(100);
     kblib_map[key_enter] = 0;
+}
+
+void show_file_names(int attr)
+{
+    file_row(attr);
+    blank_whole_name();
+}
+
+void show_whole_name(long e)
+{
+    blank_whole_name();
+    if (e >= 0 && e < dir_count()) {
+        const std::string name = shorten_middle(fres[e].ff_name, whole_name_rows * whole_name_cells);
+        for (int r = 0; r < whole_name_rows; ++r) {
+            const std::size_t from = static_cast<std::size_t>(r * whole_name_cells);
+            if (from >= name.size()) break;
+            write_cut(whole_name_x, whole_name_row + r, whole_name_attr, win_rominfo, name.c_str() + from,
+                      whole_name_cells);
+        }
+    }
+    show_window(win_rominfo);
 }

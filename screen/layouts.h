@@ -19,10 +19,10 @@ enum window_no : int {
     win_helpmenu = 13,
     win_helppage = 14,
     win_notsaved = 15,   // the report of a failed save, built when it is needed
-    win_labels = 16,     // the label list (L), built when it opens
-    win_labelname = 17,  // the prompt for a label name (Ctrl+L)
-    win_message = 18,    // a short report that stays until a key
-    win_search = 19,     // the prompt for what to search (Ctrl+S)
+    win_question = 16,   // a YES/NO question built when it is needed (replace a file, quit)
+    win_message = 17,    // a report that stays until a key, built when it is needed
+    win_labels = 18,     // the label list (L), built when it opens
+    win_prompt = 19,     // a typed prompt built when it is needed (a label's name, a search)
 };
 
 // Where the small dialogs and prompts stand: the middle of the screen. Their input fields are

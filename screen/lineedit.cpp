@@ -10,6 +10,27 @@ constexpr int key_enter_char = 13;
 constexpr int key_esc_char = 27;
 constexpr int key_backspace_char = 8;
 
+int text_length(const line_field& field)
+{
+    int n = 0;
+    while (n < field.size && field.text[n] != 0) ++n;
+    return n;
+}
+
+void scrolled_key(const line_field& field, int ch)
+{
+    const int n = text_length(field);
+    if (ch == key_backspace_char) {
+        if (n == 0) return;
+        field.text[n - 1] = 0;
+    } else {
+        if (n >= field.size - 1) return;   // the terminator keeps its place
+        field.text[n] = static_cast<char>(ch);
+        field.text[n + 1] = 0;
+    }
+    line_draw_scrolled(field);
+}
+
 }  // namespace
 
 void line_backspace(const line_field& field)
@@ -21,8 +42,25 @@ void line_backspace(const line_field& field)
     --c_x;
 }
 
+void line_draw_scrolled(const line_field& field)
+{
+    const int n = text_length(field);
+    // The last cell stays free for the typing position once the text fills the field.
+    const bool scrolled = n >= field.cells;
+    const int shown = scrolled ? field.cells - 2 : n;
+    const int from = n - shown;
+    int cell = 0;
+    if (scrolled) fast_char(field.x + cell++, field.y, line_more_mark, line_more_attr);
+    for (int k = from; k < n; ++k)
+        fast_char(field.x + cell++, field.y, field.echo(static_cast<unsigned char>(field.text[k])), line_echo_attr);
+    c_x = static_cast<signed char>(field.x + cell);
+    c_y = static_cast<signed char>(field.y);
+    while (cell < field.cells) fast_char(field.x + cell++, field.y, ' ', line_echo_attr);
+}
+
 int edit_line(const line_field& field)
 {
+    if (field.cells > 0) line_draw_scrolled(field);
     for (;;) {
         const int ch = plat::read_char();
         if (ch == 0) {
@@ -31,7 +69,9 @@ int edit_line(const line_field& field)
             continue;
         }
         if (ch == key_enter_char || ch == key_esc_char) return ch;
-        if (ch == key_backspace_char) {
+        if (field.cells > 0) {
+            if (ch == key_backspace_char || field.accepts(ch)) scrolled_key(field, ch);
+        } else if (ch == key_backspace_char) {
             line_backspace(field);
         } else if (field.accepts(ch)) {
             const int k = c_x - field.x;

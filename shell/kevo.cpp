@@ -1,6 +1,9 @@
 #include "shell/kevo.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 
 #include "core/image.h"
 #include "help/help.h"
@@ -24,13 +27,7 @@ constexpr int menu_pause_ms = 200;
 bool may_quit()
 {
     if (!image_loaded || bytes_changed() == 0) return true;
-    double_frame(win_message, 4, "#Quit=without=saving?#", 0x1F);
-    w_writeln(8, 1, 0x1F, win_message, "YES");
-    w_writeln(8, 2, 0x1F, win_message, "NO");
-    const bool yes = ask_yes_no(win_message, 0x4F);
-    close_dialog(win_message);
-    kblib_map[key_enter] = 0;
-    return yes;
+    return ask_question("#Quit=without=saving?#", {});
 }
 
 // The window images, then the first directory scan with its progress window.
@@ -40,9 +37,24 @@ void init_windows()
     read_dir();
 }
 
+// The directory entry of a file named on the command line, as the scan would have made it.
+ffblk entry_of(const std::string& name)
+{
+    ffblk e{};
+    const std::size_t n = std::min(name.size(), sizeof e.ff_name - 1);
+    std::memcpy(e.ff_name, name.data(), n);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    e.ff_fsize = ec ? 0 : static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX));
+    e.ff_attrib = 0x20;
+    return e;
+}
+
 }  // namespace
 
-int kevo_main()
+int kevo_main() { return kevo_main_loading({}); }
+
+int kevo_main_loading(const std::string& file)
 {
     plat::hide_cursor();
     init_back();
@@ -53,6 +65,10 @@ int kevo_main()
     cury = 2;
     create_phantom(3, 2, 0x4F, 14, bar_mainmenu, win_mainmenu);
     create_window(30, 9, win_mainmenu);
+    if (!file.empty()) {
+        const ffblk e = entry_of(file);
+        file_menu(&e);
+    }
 
     for (;;) {
         plat::poll();

@@ -14,7 +14,9 @@ set(allowed_help help screen core platform)
 set(allowed_workspace workspace disasm rom screen core platform)
 set(allowed_shell shell workspace help disasm rom screen core platform)
 set(allowed_tools tools)
-set(folders core platform screen rom disasm help workspace shell tools)
+# The screenshot maker drives the whole program, as the tests do.
+set(allowed_tools/screenshots tools shell workspace help disasm rom screen core platform)
+set(folders core platform screen rom disasm help workspace shell tools tools/screenshots)
 set(project_folders ${folders} tests bench fuzz)
 
 # Headers of the system that only the platform layer may use.

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "rom/rom.h"
 #include "screen/dialog.h"
+#include "screen/fit.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/lineedit.h"
@@ -62,24 +63,16 @@ std::string stem_of(const std::string& name)
 bool may_replace(const std::string& name)
 {
     if (!plat::file_exists(name)) return true;
-    double_frame(win_message, 5, "#===Replace=Patch?===#", 0x1F);
-    w_writeln(8, 1, 0x1F, win_message, "YES");
-    w_writeln(8, 2, 0x1F, win_message, "NO");
-    const std::string cut = name.size() > 18 ? name.substr(0, 17) + "~" : name;
-    w_writeln(2, 3, 0x1E, win_message, cut.c_str());
-    const bool yes = ask_yes_no(win_message, 0x4F);
-    close_dialog(win_message);
-    kblib_map[key_enter] = 0;
-    return yes;
+    return ask_question("#===Replace=Patch?===#", {shorten_middle(name, 18)});
 }
 
 }  // namespace
 
 void search_data()
 {
-    double_frame(win_search, 5, "#=====Search=Data====#", 0x1E);
-    w_writeln(2, 2, 0x0F, win_search, "                  ");
-    create_window(dialog_x, dialog_y, win_search);
+    double_frame(win_prompt, 5, "#=====Search=Data====#", 0x1E);
+    w_writeln(2, 2, 0x0F, win_prompt, "                  ");
+    create_window(dialog_x, dialog_y, win_prompt);
     std::fill(std::begin(pattern_text), std::end(pattern_text), 0);
     c_x = field_x;
     c_y = field_y;
@@ -111,7 +104,7 @@ void search_data()
     }
     kblib_map[key_s] = kblib_map[key_ctrl] = 0;
     kblib_init();
-    destroy_window(win_search);
+    destroy_window(win_prompt);
     if (found) asmpage();
 }
 
@@ -173,11 +166,8 @@ void write_patches()
             report.push_back(name + " kept");
             return;
         }
-        std::string error;
-        if (plat::write_file_replacing(name, data.data(), data.size(), error))
-            report.push_back("Wrote " + name);
-        else
-            report.push_back(name + ": " + error);
+        const plat::save_result r = plat::write_file_replacing(name, data.data(), data.size());
+        report.push_back(r.ok ? "Wrote " + name : name + ": " + r.error);
     };
     if (fbuffer.size() > ips_limit) report.push_back("Over 16 MiB: no IPS");
     else write(stem + ".ips", make_ips(source, fbuffer));

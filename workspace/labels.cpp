@@ -148,7 +148,9 @@ bool save_labels(std::string& file, std::string& error)
     }
     file = label_files[static_cast<std::size_t>(source)];
     const std::string text = write_labels(format, source);
-    return plat::write_file_replacing(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error);
+    const plat::save_result r = plat::write_file_replacing(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    error = r.error;
+    return r.ok;
 }
 
 // ==== The label prompt ====
@@ -235,9 +237,9 @@ void name_top_row()
 {
     const std::int64_t rom = static_cast<std::int64_t>(asmbase) - headr;
     if (rom < 0 || !in_image(asmbase, 1)) return;
-    double_frame(win_labelname, 5, "#=====Enter=Label====#", 0x1E);
-    w_writeln(2, 2, 0x0F, win_labelname, "                  ");
-    create_window(dialog_x, dialog_y, win_labelname);
+    double_frame(win_prompt, 5, "#=====Enter=Label====#", 0x1E);
+    w_writeln(2, 2, 0x0F, win_prompt, "                  ");
+    create_window(dialog_x, dialog_y, win_prompt);
     std::fill(std::begin(label_text), std::end(label_text), 0);
     // The row's label to start from, when it has one that fits the field.
     c_x = field_x;
@@ -263,7 +265,7 @@ void name_top_row()
         std::string file, error;
         if (!save_labels(file, error)) {
             kblib_init();
-            destroy_window(win_labelname);
+            destroy_window(win_prompt);
             show_message("#====Not=Written=====#", {"Could not write", file, error});
             kblib_map[key_l] = kblib_map[key_ctrl] = 0;
             asmpage();
@@ -273,7 +275,7 @@ void name_top_row()
     }
     kblib_map[key_l] = kblib_map[key_ctrl] = 0;
     kblib_init();
-    destroy_window(win_labelname);
+    destroy_window(win_prompt);
     asmpage();
 }
 
@@ -281,9 +283,10 @@ void export_listing()
 {
     const std::string name = stem_of(curf.ff_name) + ".s";
     const source_export src = export_source(std::string("from ") + curf.ff_name);
-    std::string error;
-    const bool ok = plat::write_file_replacing(name, reinterpret_cast<const std::uint8_t*>(src.text.data()),
-                                               src.text.size(), error);
+    const plat::save_result r =
+        plat::write_file_replacing(name, reinterpret_cast<const std::uint8_t*>(src.text.data()), src.text.size());
+    const bool ok = r.ok;
+    const std::string& error = r.error;
     if (ok)
         show_message("#=====Exported=======#", {"Wrote " + name, std::to_string(src.instructions) + " instructions",
                                                  std::to_string(src.bytes) + " bytes"});

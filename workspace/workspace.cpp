@@ -225,6 +225,11 @@ void command_loop()
             if (kblib_map[key_o]) goto_pc();
             if (kblib_map[key_l]) name_top_row();
             if (kblib_map[key_s]) search_data();
+            if (kblib_map[key_w]) {
+                write_file_now();
+                kblib_map[key_w] = kblib_map[key_ctrl] = 0;
+                asmpage();
+            }
             if (kblib_map[key_z]) undo_commit();
             if (kblib_map[key_y]) redo_commit();
         }
@@ -257,6 +262,7 @@ void listing_up()
 
 void disassemble()
 {
+    forget_dropped_edits();
     slide_in();
 
     refusal why{};
@@ -277,7 +283,6 @@ void disassemble()
     command_loop();
 
     if (globalchanged == 1) save_file_dialog();
-    globalchanged = 0;
     wipe_window(win_listing, wipe_pause_ms);
     wipe_window(win_hexedit, wipe_pause_ms);
     h_win = 1;

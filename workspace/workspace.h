@@ -76,7 +76,12 @@ void keep_or_drop_edits();
 void load_copy(std::int32_t from);
 
 // ==== save.cpp: writing the edited image ====
-// The save-file dialog and, after YES, the file-name prompt and the writing.
+// The save-file dialog and, after YES, the file-name prompt, the questions before a file is
+// replaced and the writing. `globalchanged` becomes 0 after NO or a save; Esc in the prompt
+// and a failed save leave it 1, so that the next closing asks again.
 void save_file_dialog();
-// Writes the image to `name` in the current directory; false with the reason on failure.
-bool write_image(const std::string& name, std::string& error);
+// Ctrl+W: the same dialog and prompt at once, without leaving the workspace.
+void write_file_now();
+// At the workspace's opening: edits left unsaved in an image that a load has replaced since
+// are gone, and nothing is offered for them.
+void forget_dropped_edits();

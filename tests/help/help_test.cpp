@@ -2,6 +2,7 @@
 // bar, reading and scrolling the pages and the opcode reference, leaving step by step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,8 +244,9 @@ TEST(HelpPages, ListOfKeysShowsGroupsAtTheLeftAndKeyRowsInLine)
     // Lines 15 to 36, the end of the list as it always was; the added keys follow below.
     while (ce_y < 15) s.hold(key_down, 10);
     expect_page_row(s, 2, "                    CTRL_E     =  Code window edit", 0x1E);
-    expect_page_row(s, 14, "                    PGUP/PGDW  =  Scroll (watch out, if you edit", 0x1E);
-    expect_page_row(s, 15, "                                  something and press PGUP/DW it's lost)", 0x1E);
+    // Moving the data pane no longer drops typed bytes unasked; the list says so.
+    expect_page_row(s, 14, "                    PGUP/PGDW  =  Scroll (first asks whether to keep", 0x1E);
+    expect_page_row(s, 15, "                                  the bytes you typed)", 0x1E);
     expect_page_row(s, 17, "                    HOME       =  Goto start of ROM", 0x1E);
     expect_page_row(s, 22, "                                  or deleted files)", 0x1E);
     expect_page_row(s, 23, "", 0x1F);
@@ -335,6 +337,64 @@ TEST(HelpPages, HeldKeysScrollAtTheirPace)
     }
 }
 
+// PgDn and PgUp move a whole page (22 lines of text, 21 opcodes), held 10 times a second; Home
+// and End go to the ends. Each row is a step from where the step before left the topic.
+TEST(HelpPages, PageKeysMoveByAPageAndHomeAndEndGoToTheEnds)
+{
+    struct step {
+        int item;
+        std::uint8_t key;
+        int ms;
+        int row;
+        std::string text;
+    };
+    const step steps[] = {
+        {item_hlp1, key_pgdn, 50, 2, "backspace)."},   // line 22
+        {item_hlp1, key_pgdn, 50, 2, "You can change the code by hex-editing the bytes in the code window"},
+        {item_hlp1, key_pgdn, 50, 23, " "},   // held at the end: line 49 on the last row
+        {item_hlp1, key_pgup, 50, 2, "To get started, choose FILE MENU from the main menu, and pick your rom."},
+        {item_hlp1, key_home, 50, 2, "<How to use this program>"},
+        {item_hlp1, key_end, 50, 2, "You can change the code by hex-editing the bytes in the code window"},
+        {item_hlp2, key_end, 50, 2, hlp2[maxline2 - 22].cont},
+        {item_hlp2, key_end, 50, 23, hlp2[maxline2 - 1].cont},
+        {item_hlp2, key_pgup, 50, 2, hlp2[std::max(maxline2 - 44, 0)].cont},
+        {item_opcodes, key_pgdn, 250, 3, opcode_row("3F", "AND", "al,x     Absolute indexed long ", "4")},
+        {item_opcodes, key_end, 50, 23, opcode_row("FF", "SBC", "al,x     Absolute indexed long ", "4")},
+        {item_opcodes, key_pgup, 50, 3, opcode_row("D6", "DEC", "d,x      Direct indexed (with x) ", "2")},
+        {item_opcodes, key_home, 50, 3, opcode_row("0", "BRK", "#        Immediate ", "2")},
+    };
+    session s;
+    open_help(s);
+    int open = 0;
+    for (const auto& st : steps) {
+        if (st.item != open) {
+            if (open != 0) s.tap(key_esc);
+            for (int k = open == 0 ? item_hlp1 : open; k < st.item; ++k) s.tap(key_down);
+            s.tap(key_enter);
+            open = st.item;
+        }
+        s.hold(st.key, st.ms, true);
+        EXPECT_EQ(s.raw(st.row, 2, 2 + static_cast<int>(st.text.size())), st.text)
+            << st.ms << " ms of " << int(st.key) << " in topic " << st.item << "\n" << s.dump();
+    }
+}
+
+// The page keys have their rows in the group of added keys, in the page's own form.
+TEST(HelpPages, PageKeysAreListedWithTheAddedKeys)
+{
+    const std::string heading = "Added in a help file:";
+    int at = -1;
+    for (int k = keys_lines; k < maxline2; ++k)
+        if (hlp2[k].cont == heading) at = k;
+    ASSERT_NE(at, -1) << "no group for the help's added keys";
+    EXPECT_EQ(hlp2[at].col, 0x1F);
+    ASSERT_LT(at + 2, maxline2);
+    EXPECT_EQ(std::string(hlp2[at + 1].cont), "                    PGUP/PGDW  =  Scroll by a page");
+    EXPECT_EQ(std::string(hlp2[at + 2].cont), "                    HOME/END   =  Go to the top / the end");
+    EXPECT_EQ(hlp2[at + 1].col, 0x1E);
+    EXPECT_EQ(hlp2[at + 2].col, 0x1E);
+}
+
 TEST(HelpPages, FixedPagesRedrawUnchangedOnUpAndDown)
 {
     for (int item : {item_hlp3, item_hlp4}) {
@@ -344,6 +404,8 @@ TEST(HelpPages, FixedPagesRedrawUnchangedOnUpAndDown)
         const auto page = whole_screen(s);
         s.hold(key_down, 300).hold(key_up, 120).tap(key_down);
         EXPECT_TRUE(whole_screen(s) == page) << s.dump();
+        s.tap(key_pgdn, true).tap(key_end, true).tap(key_pgup, true).tap(key_home, true);
+        EXPECT_TRUE(whole_screen(s) == page) << "a page key moved a fixed page\n" << s.dump();
         // Row 24 is the frame: the end entry of the page is never drawn.
         EXPECT_EQ(s.text(24, 0, 3), "└──");
     }

@@ -15,8 +15,8 @@ using bytes = std::vector<std::uint8_t>;
 namespace {
 
 // Feeds `in` to a decoder (`kitty` as after the protocol was detected) and every stroke to an
-// attached router during one pass, then starts the next pass: the set-1 bytes that reached
-// the handler, makes first, then the breaks of keys that the router ends itself.
+// attached router while the program waits in poll(), then lets passes go by until the keys are
+// done with: the set-1 bytes that reached the handler, in order.
 bytes keys_of(const std::string& in, bool kitty = false)
 {
     key_decoder d;
@@ -28,8 +28,10 @@ bytes keys_of(const std::string& in, bool kitty = false)
     d.elapse(1000);
     key_stroke s;
     while (d.take(s)) r.stroke(s, 1000);
-    r.next_pass();
-    r.release_due(1000);
+    for (int pass = 0; pass < 4; ++pass) {
+        r.next_pass(1000);
+        r.release_due(1000);
+    }
     return r.bytes;
 }
 
@@ -43,8 +45,12 @@ std::vector<int> chars_of(const std::string& in, bool kitty = false)
     d.elapse(1000);
     key_stroke s;
     while (d.take(s)) r.stroke(s, 1000);
+    r.next_pass(1000);
     EXPECT_TRUE(r.bytes.empty()) << "no key reaches the map while the handler is detached";
-    return {r.chars.begin(), r.chars.end()};
+    std::vector<int> out;
+    int c = 0;
+    while (r.take_char(c)) out.push_back(c);
+    return out;
 }
 
 std::string hex(const bytes& b)
@@ -116,7 +122,12 @@ TEST(KeyDecoder, LegacySequencesMakeAndBreakTheirKeys)
         {"Tab", "\t", {0x0F, 0x8F}},
         {"Shift+Tab", "\x1b[Z", {0x2A, 0x0F, 0xAA, 0x8F}},
         {"space", " ", {0x39, 0xB9}},
-        {"non-ASCII text is no key", "\xc3\xa9\xe2\x82\xac", {}},
+        {"Alt+D from xterm's eight-bit input is U+00E4", "\xc3\xa4", {0x38, 0x20, 0xB8, 0xA0}},
+        {"Alt+Space is U+00A0", "\xc2\xa0", {0x38, 0x39, 0xB8, 0xB9}},
+        {"Alt+Shift+D is U+00C4", "\xc3\x84", {0x2A, 0x38, 0x20, 0xAA, 0xB8, 0xA0}},
+        {"Alt+Backspace is U+00FF", "\xc3\xbf", {0x38, 0x0E, 0xB8, 0x8E}},
+        {"other text outside ASCII is no key", "\xe2\x82\xac\xc4\x80\xc2\x9f\xf0\x9f\x98\x80", {}},
+        {"a character cut short is dropped", "\xc3" "a", {0x1E, 0x9E}},
         {"unknown sequence", "\x1b[99~", {}},
         {"overlong sequence is dropped whole", "\x1b[" + std::string(100, '1') + "~a", {0x1E, 0x9E}},
         {"control byte cuts a sequence", "\x1b[1\r", {0x1C, 0x9C}},
@@ -214,6 +225,8 @@ TEST(KeyDecoder, DetachedKeysAreCharactersForThePrompts)
         {"Home", "\x1b[1~", false, {0, 0x47}},
         {"Ctrl+G is its control code", "\x07", false, {7}},
         {"Alt+D has no character", "\x1b" "d", false, {0, 0x20}},
+        {"nor has Alt+D as U+00E4, nor any of U+00A0-U+00FF", "\xc3\xa4\xc2\xa0\xc3\xbf", false,
+         {0, 0x20, 0, 0x39, 0, 0x0E}},
         {"kitty text", "\x1b[97u\x1b[97;1:3u", true, {'a'}},
         {"kitty shift gives upper case", "\x1b[57441;2u\x1b[97;2u\x1b[49;2u", true, {'A', '!'}},
         {"kitty repeat types again", "\x1b[48u\x1b[48;1:2u\x1b[48;1:3u", true, {'0', '0'}},
@@ -224,7 +237,7 @@ TEST(KeyDecoder, DetachedKeysAreCharactersForThePrompts)
     for (const char_case& c : cases) EXPECT_EQ(chars_of(c.in, c.kitty), c.out) << c.name;
 }
 
-// ==== Release timing of legacy keys ====
+// ==== The router and the program's passes ====
 
 key_stroke legacy_down()
 {
@@ -235,80 +248,104 @@ key_stroke legacy_down()
     return s;
 }
 
-TEST(KeyRouter, LegacyTapIsSeenByExactlyOneWholePass)
+// What arrives during one pass of a polling loop: bytes while the program waits in poll() at
+// the pass's start, and bytes while it pauses in its middle.
+struct pass_input {
+    std::string at_start;
+    std::string in_pause;
+};
+
+std::string trimmed_hex(const bytes& b)
 {
-    key_router r;
-    r.set_attached(true);
-    r.next_pass();                  // poll() starts pass 1; the key arrives in it
-    r.stroke(legacy_down(), 0);
-    EXPECT_EQ(hex(r.bytes), "E0 50 ");
-    r.bytes.clear();
-    r.enter_pause();                // pass 1 acts on it and pauses
-    EXPECT_FALSE(r.release_due(10));
-    EXPECT_FALSE(r.release_due(200));
-    r.leave_pause();
-    r.next_pass();                  // poll() starts pass 2: the key goes up before it looks
-    EXPECT_TRUE(r.release_due(201));
-    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+    std::string out = hex(b);
+    if (!out.empty()) out.pop_back();
+    return out;
 }
 
-TEST(KeyRouter, LegacyKeyMadeDuringAPauseIsSeenByTheNextPassOnly)
+// Runs an attached router through one 160 ms pass per input (a pass of the edit loop), then
+// through passes without input until `passes` have gone by: what reached the handler in each.
+std::vector<std::string> passes_of(const std::vector<pass_input>& in, bool kitty, std::size_t passes)
 {
+    key_decoder d;
+    d.set_kitty(kitty);
     key_router r;
     r.set_attached(true);
-    r.next_pass();
-    r.enter_pause();
-    r.stroke(legacy_down(), 5);     // arrives while pass 1 pauses: made when pass 2 begins
-    EXPECT_TRUE(r.bytes.empty()) << "the rest of pass 1 must not see it too";
-    r.leave_pause();
-    r.next_pass();                  // pass 2 sees it whole
-    EXPECT_EQ(hex(r.bytes), "E0 50 ");
-    r.bytes.clear();
-    EXPECT_FALSE(r.release_due(10));
-    r.enter_pause();
-    EXPECT_FALSE(r.release_due(20)) << "pass 2 has not ended";
-    r.leave_pause();
-    r.next_pass();
-    EXPECT_TRUE(r.release_due(30));
-    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+    std::int64_t now = 0;
+    auto feed = [&](const std::string& b) {
+        d.feed(b, now);
+        key_stroke s;
+        while (d.take(s)) r.stroke(s, now);
+    };
+    std::vector<std::string> out;
+    for (std::size_t p = 0; p < passes; ++p) {
+        r.next_pass(now);
+        r.release_due(now);
+        if (p < in.size()) feed(in[p].at_start);
+        r.enter_pause();
+        now += 80;
+        if (p < in.size()) feed(in[p].in_pause);
+        r.release_due(now);
+        now += 80;
+        r.leave_pause();
+        out.push_back(trimmed_hex(r.bytes));
+        r.bytes.clear();
+    }
+    return out;
 }
 
-TEST(KeyRouter, AutorepeatDuringThePauseKeepsTheKeyDown)
-{
-    key_router r;
-    r.set_attached(true);
-    r.next_pass();
-    r.stroke(legacy_down(), 0);
-    r.enter_pause();
-    r.stroke(legacy_down(), 150);   // the terminal's autorepeat
-    r.leave_pause();
-    r.bytes.clear();
-    r.next_pass();
-    EXPECT_FALSE(r.release_due(200)) << "the held key repeats at the paced rate";
-    EXPECT_EQ(hex(r.bytes), "E0 50 ") << "the repeat is made again, as a keyboard's typematic does";
-    r.bytes.clear();
-    r.next_pass();
-    EXPECT_TRUE(r.release_due(400));
-    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
-}
+struct pass_case {
+    const char* name;
+    bool kitty;
+    std::vector<pass_input> in;
+    std::vector<std::string> out;   // per pass
+};
 
-// A key typed while a prompt takes the handler down after a pause reaches the prompt.
-TEST(KeyRouter, KeysWaitingForThePassGoToThePromptWhenTheHandlerGoes)
+TEST(KeyRouter, EveryKeyIsSeenByWholePassesInTheOrderItCame)
 {
-    key_router r;
-    r.set_attached(true);
-    r.next_pass();
-    r.enter_pause();
-    key_stroke seven = legacy_down();
-    seven.scan = 0x08;
-    seven.extended = false;
-    seven.ch = '7';
-    r.stroke(seven, 5);
-    r.leave_pause();
-    r.set_attached(false);
-    ASSERT_EQ(r.chars.size(), 1u);
-    EXPECT_EQ(r.chars.front(), '7');
-    EXPECT_TRUE(r.bytes.empty());
+    const std::string down = "\x1b[B", down_repeat = "\x1b[1;1:2B", down_release = "\x1b[1;1:3B";
+    const pass_case cases[] = {
+        // Terminals without releases.
+        {"a tap is seen by exactly one whole pass", false, {{down, ""}}, {"E0 50", "E0 D0", ""}},
+        {"a key that comes during a pause waits for the next pass", false, {{"", down}},
+         {"", "E0 50", "E0 D0", ""}},
+        {"keys that come together are made one a pass, in order", false, {{"", "123"}},
+         {"", "02", "82 03", "83 04", "84", ""}},
+        {"the autorepeat of the key that is down keeps it down and makes it again", false,
+         {{down, down}, {"", down}}, {"E0 50", "E0 50", "E0 50", "E0 D0", ""}},
+        {"repeats of the key that waits last join it: a held key stops with its last repeat", false,
+         {{"", "1" + down + down + down + down}}, {"", "02", "82 E0 50", "E0 D0", ""}},
+        {"the same key during the pass that sees it keeps it down one more pass", false,
+         {{"1", "1"}}, {"02", "02", "82", ""}},
+        {"a key between two of the same makes the second count", false, {{"", "121"}},
+         {"", "02", "82 03", "83 02", "82"}},
+        {"Ctrl+G then a plain E must not read as Ctrl+E", false, {{"\x07" "e", ""}},
+         {"1D 22", "9D A2 12", "92", ""}},
+        // The kitty protocol: presses and releases.
+        {"a tap within one pause reaches the next pass whole", true, {{"", down + down_release}},
+         {"", "E0 50", "E0 D0", ""}},
+        {"a second quick tap acts too", true, {{"", down + down_release + down + down_release}},
+         {"", "E0 50", "E0 D0 E0 50", "E0 D0", ""}},
+        {"a key that a pass has seen goes up the moment its release comes", true,
+         {{down, ""}, {"", down_release}}, {"E0 50", "E0 D0", ""}},
+        {"keys typed with overlap are seen one a pass", true,
+         {{"", "\x1b[49u\x1b[50u\x1b[49;1:3u\x1b[51u\x1b[50;1:3u\x1b[51;1:3u"}},
+         {"", "02", "03 82", "04 83", "84", ""}},
+        {"a key held past the next press stays down with it", true,
+         {{"", "\x1b[49u\x1b[50u"}, {"", "\x1b[49;1:3u"}, {"", "\x1b[50;1:3u"}},
+         {"", "02", "03 82", "83", ""}},
+        {"a chord pressed and let go within one pause is seen whole", true,
+         {{"", "\x1b[57442;5u\x1b[103;5u\x1b[103;5:3u\x1b[57442;1:3u"}}, {"", "1D 22", "A2 9D", ""}},
+        {"a modifier let go while its key waits still goes down with the key", true,
+         {{"\x1b[57443;3u", ""}, {"", "\x1b[100;3u\x1b[57443;1:3u"}, {"", "\x1b[100;1:3u"}},
+         {"38", "", "20", "B8 A0", ""}},
+        {"repeats of a held key never queue and stop with its release", true,
+         {{down, down_repeat + down_repeat + down_repeat}, {"", down_repeat + down_release}},
+         {"E0 50", "E0 50 E0 D0", "", ""}},
+        {"repeats of a key whose press waits join the press", true,
+         {{"", down + down_repeat + down_repeat}, {"", down_release}}, {"", "E0 50", "E0 D0", ""}},
+    };
+    for (const pass_case& c : cases)
+        EXPECT_EQ(passes_of(c.in, c.kitty, c.out.size()), c.out) << c.name;
 }
 
 TEST(KeyRouter, LegacyKeyNeverOutlivesItsMaximumAge)
@@ -324,44 +361,50 @@ TEST(KeyRouter, LegacyKeyNeverOutlivesItsMaximumAge)
     EXPECT_TRUE(r.release_due(1000 + key_router::max_age_ms));
     EXPECT_EQ(hex(r.bytes), "E0 D0 ");
     EXPECT_FALSE(r.deadline());
+
+    // The same key again during the long pause (Esc after Esc, while the screen that took the
+    // first one slides away): its age runs out, and still it counts at the next boundary.
+    r.leave_pause();
+    r.next_pass(2000);
+    r.stroke(legacy_down(), 2000);   // made at the boundary
+    r.enter_pause();
+    r.stroke(legacy_down(), 2100);   // again, while the program pauses
+    r.bytes.clear();
+    EXPECT_TRUE(r.release_due(2100 + key_router::max_age_ms));
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
+    r.bytes.clear();
+    r.leave_pause();
+    r.next_pass(2700);
+    EXPECT_EQ(hex(r.bytes), "E0 50 ");
 }
 
-TEST(KeyRouter, LegacyModifierGoesUpWithTheFirstKeyThatComesWithoutIt)
-{
-    EXPECT_EQ(hex(keys_of("\x07" "e")), "1D 22 9D 12 A2 92 ")
-        << "Ctrl+G then a plain E must not read as Ctrl+E";
-}
-
-TEST(KeyRouter, KittyTapWithinOnePauseStillReachesTheNextPass)
+// Keys that wait for their pass when a prompt takes the handler down reach the prompt; keys
+// typed after the prompt's Enter reach the map once it is back.
+TEST(KeyRouter, KeysThatWaitGoToThePromptAndBackToTheMap)
 {
     key_decoder d;
-    d.set_kitty(true);
     key_router r;
     r.set_attached(true);
+    r.next_pass();
+    // The Enter that opens the prompt and the first letters, two of them the same: for the map
+    // the second would be the first one's autorepeat, for the prompt it is one more letter.
+    d.feed("\rmiss", 0);
     key_stroke s;
-    r.next_pass();
-    r.enter_pause();
-    d.feed("\x1b[B\x1b[1;1:3B", 0);   // press and release in the same read
     while (d.take(s)) r.stroke(s, 0);
-    EXPECT_EQ(hex(r.bytes), "E0 50 ");
-    r.leave_pause();
+    EXPECT_EQ(hex(r.bytes), "1C ");
     r.bytes.clear();
-    r.next_pass();
-    EXPECT_FALSE(r.release_due(1));
-    r.next_pass();
-    EXPECT_TRUE(r.release_due(2));
-    EXPECT_EQ(hex(r.bytes), "E0 D0 ");
-
-    // A key that passes have seen goes up the moment its release arrives.
-    r.bytes.clear();
-    d.feed("\x1b[B", 3);
-    while (d.take(s)) r.stroke(s, 3);
-    r.next_pass();
-    r.next_pass();
-    d.feed("\x1b[1;1:3B", 4);
-    while (d.take(s)) r.stroke(s, 4);
-    EXPECT_EQ(hex(r.bytes), "E0 50 E0 D0 ");
-    EXPECT_FALSE(r.release_due(10'000)) << "kitty keys have no maximum age";
+    r.set_attached(false);
+    d.feed(".\r\x05", 10);          // the rest of the name, Enter, and Ctrl+E for the workspace
+    while (d.take(s)) r.stroke(s, 10);
+    std::vector<int> typed;
+    int c = 0;
+    while (typed.size() < 6 && r.take_char(c)) typed.push_back(c);
+    EXPECT_EQ(typed, (std::vector<int>{'m', 'i', 's', 's', '.', 13}));
+    EXPECT_TRUE(r.bytes.empty());
+    r.set_attached(true);
+    r.next_pass(20);
+    EXPECT_EQ(hex(r.bytes), "9C 1D 12 ") << "the Enter of the prompt goes up, Ctrl+E is made";
+    EXPECT_FALSE(r.take_char(c));
 }
 
 TEST(KeyRouter, FocusLossReleasesEveryKeyThatIsDown)
@@ -371,16 +414,23 @@ TEST(KeyRouter, FocusLossReleasesEveryKeyThatIsDown)
     key_router r;
     r.set_attached(true);
     r.next_pass();
-    d.feed("\x1b[57442;5u\x1b[B\x1b[57449;3u", 0);
     key_stroke s;
+    d.feed("\x1b[57442;5u\x1b[57449;3u", 0);   // Ctrl, right Alt, seen by a pass
     while (d.take(s)) r.stroke(s, 0);
+    r.next_pass();
+    d.feed("\x1b[B", 5);                        // Down, made now
+    while (d.take(s)) r.stroke(s, 5);
     r.bytes.clear();
     d.feed("\x1b[O", 10);
     while (d.take(s)) r.stroke(s, 10);
-    EXPECT_EQ(hex(r.bytes), "E0 B8 E0 D0 9D ");
+    EXPECT_EQ(hex(r.bytes), "9D E0 B8 ");
+    r.bytes.clear();
+    r.next_pass();
+    EXPECT_EQ(hex(r.bytes), "E0 D0 ") << "after the pass that sees it";
     r.bytes.clear();
     d.feed("\x1b[I", 20);
     while (d.take(s)) r.stroke(s, 20);
+    r.next_pass();
     EXPECT_TRUE(r.bytes.empty());
 }
 

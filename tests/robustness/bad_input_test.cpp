@@ -3,6 +3,7 @@
 // so that the sanitizer build catches any read outside it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <glob.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +12,13 @@
 #include <random>
 #include <string>
 
+#include "as_user.h"
 #include "case_names.h"
 #include "screen/kblib.h"
 #include "session.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -132,7 +135,9 @@ TEST(OddNames, AreListedAsTheirBytesAndLoad)
     EXPECT_EQ(s.raw(3, 3, 10), "-rf.smc") << s.dump();
     EXPECT_EQ(s.raw(4, 3, 11), std::string("A\x01" "B\x7f.SMC"));
     EXPECT_EQ(s.raw(5, 3, 7), std::string("E\x1b[2"));
-    EXPECT_EQ(s.raw(6, 3, 18), std::string(15, 'L'));   // cut where the size column starts
+    // Shortened in the middle to the 24 cells before the size, its extension kept.
+    EXPECT_EQ(s.raw(6, 3, 27), std::string(13, 'L') + "~" + std::string(6, 'L') + ".SMC");
+    EXPECT_EQ(s.raw(6, 27, 40), "      40000 \xb3");
     EXPECT_EQ(s.raw(7, 3, 5), std::string("\xc3\x84"));
     for (int row = 0; row < 5; ++row) {
         s.tap(key_enter);
@@ -192,6 +197,14 @@ void edit_and_save(session& s)
     s.type("\r");
 }
 
+// Enter closes the report and gives the name back; Esc leaves the prompt without a save.
+void close_report_and_prompt(session& s)
+{
+    s.tap(key_enter);
+    EXPECT_FALSE(s.vb.keys_attached()) << "not back in the name prompt\n" << s.dump();
+    s.tap(key_esc);
+}
+
 int file_count(const session& s)
 {
     int count = 0;
@@ -209,10 +222,13 @@ TEST(FailingSaves, AFileSizeLimitIsReportedAndTheOldFileStays)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     edit_and_save(s);
     EXPECT_THAT(s.dump(), HasSubstr("large")) << "no failure shown";
-    s.tap(key_enter);
+    close_report_and_prompt(s);
     EXPECT_EQ(s.read("GAME.SMC"), rom);
     EXPECT_EQ(file_count(s), 1) << "a temporary file was left behind";
+    // The edits are still only in memory: quitting asks first.
     s.tap(key_esc);
+    EXPECT_EQ(s.text(10, 29, 51), "╔Quit═without═saving?╗") << s.dump();
+    s.tap(key_up).tap(key_enter);
     s.expect_exit(0);
 }
 
@@ -224,9 +240,9 @@ namespace {
 // test is skipped elsewhere.
 class own_filesystem {
 public:
-    own_filesystem(session& s, const std::string& size) : dir_(s.path(""))
+    own_filesystem(session& s, const std::string& size, const std::string& options = "") : dir_(s.path(""))
     {
-        mounted_ = std::system(("mount -t tmpfs -o size=" + size + " tmpfs " + dir_ + " 2>/dev/null").c_str()) == 0;
+        mounted_ = std::system(("mount -t tmpfs -o size=" + size + options + " tmpfs " + dir_ + " 2>/dev/null").c_str()) == 0;
         if (mounted_ && chdir(dir_.c_str()) != 0) mounted_ = false;   // into the new file system
     }
     ~own_filesystem()
@@ -253,10 +269,13 @@ TEST(FailingSaves, AFullFileSystemIsReportedAndTheOldFileStays)
     s.start();
     edit_and_save(s);
     EXPECT_THAT(s.dump(), HasSubstr("space")) << "no failure shown";
-    s.tap(key_enter);
+    close_report_and_prompt(s);
     EXPECT_EQ(s.read("GAME.SMC"), rom);
     EXPECT_EQ(file_count(s), 1) << "a temporary file was left behind";
+    // The edits are still only in memory: quitting asks first.
     s.tap(key_esc);
+    EXPECT_EQ(s.text(10, 29, 51), "╔Quit═without═saving?╗") << s.dump();
+    s.tap(key_up).tap(key_enter);
     s.expect_exit(0);
 }
 
@@ -271,10 +290,47 @@ TEST(FailingSaves, AReadOnlyDirectoryIsReportedAndTheOldFileStays)
     s.start();
     edit_and_save(s);
     EXPECT_THAT(s.dump(), HasSubstr("Read-only")) << "no failure shown";
-    s.tap(key_enter);
+    close_report_and_prompt(s);
     EXPECT_EQ(s.read("GAME.SMC"), rom);
     s.tap(key_esc);
+    EXPECT_EQ(s.text(10, 29, 51), "╔Quit═without═saving?╗") << s.dump();
+    s.tap(key_up).tap(key_enter);
     s.expect_exit(0);
+}
+
+// A file that must be written in place (its directory is root's, the saver an ordinary user)
+// on a file system without room for the larger image: the room is asked for before the first
+// byte is overwritten, so the old file stays whole, and the copy made first in /tmp goes.
+TEST(FailingSaves, AnOverwriteInPlaceWithoutRoomLeavesTheOldFileWhole)
+{
+    if (!can_switch_users()) GTEST_SKIP() << "needs root to mount and to become another user";
+    session s{{}, false};
+    own_filesystem fs(s, "200k", ",mode=0755");
+    if (!fs.mounted()) GTEST_SKIP() << "no tmpfs to mount";
+    const std::string loaded = "A" + std::to_string(getpid()) + ".SMC", small = "B" + std::to_string(getpid()) + ".SMC";
+    const bytes rom = small_lorom();      // 128 KiB
+    const bytes old(16 * 1024, 0x5A);     // 16 KiB: the image needs 112 KiB more than the 56 left
+    s.write(loaded, rom);
+    s.write(small, old);
+    ASSERT_EQ(chown(s.path(small).c_str(), user_uid, user_gid), 0);
+    as_user(user_uid, user_gid, {}, [&] {
+        s.start();
+        load_first_file(s);
+        open_workspace(s);
+        s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc).tap(key_up).tap(key_enter);
+        s.tap(key_esc).tap(key_up).tap(key_enter);
+        s.type(std::string(loaded.size(), '\b') + small + "\r");
+        s.tap(key_up).tap(key_enter);   // YES, replace it
+        EXPECT_THAT(s.dump(), HasSubstr("No space left on")) << "no failure shown";
+        EXPECT_THAT(s.dump(), Not(HasSubstr("kept"))) << "nothing was overwritten, no copy is needed";
+        close_report_and_prompt(s);
+    });
+    EXPECT_EQ(s.read(small), old);
+    EXPECT_EQ(s.read(loaded), rom);
+    EXPECT_EQ(file_count(s), 2) << "a temporary file was left behind";
+    glob_t g{};
+    EXPECT_NE(glob(("/tmp/." + small + ".kevo-*").c_str(), 0, nullptr, &g), 0) << "the copy in /tmp was left";
+    globfree(&g);
 }
 
 }  // namespace

@@ -26,9 +26,14 @@ std::string trim(std::string s)
     return s;
 }
 
-// The file name and the size shown in list row `row` (3 to 19).
-std::string name_at(const session& s, int row) { return trim(s.text(row, 3, 18)); }
-std::string size_at(const session& s, int row) { return trim(s.text(row, 18, 39)); }
+// The file name and the size shown in list row `row` (3 to 19): the name in columns 3 to 26,
+// the size right-aligned before the frame.
+std::string name_at(const session& s, int row) { return trim(s.text(row, 3, 27)); }
+std::string size_at(const session& s, int row)
+{
+    const std::string t = trim(s.text(row, 27, 39));
+    return t.substr(std::min(t.find_first_not_of(' '), t.size()));
+}
 std::string value_at(const session& s, int row) { return trim(s.text(row, value_x, panel_x + 39)); }
 
 // The list row (3 to 19) that bar 1 covers, or -1 (-2 when more than one row looks like it).
@@ -256,19 +261,18 @@ TEST(FileMenu, PanelShowsEveryHeaderCodeInWords)
     EXPECT_EQ(value_at(s, 9), "Q2.BIN");
 }
 
-TEST(FileMenu, NamesAreTheirBytesCutInsideTheFrame)
+TEST(FileMenu, NamesAreTheirBytesShortenedInsideTheFrame)
 {
     const std::string longname = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefgh";
     session s{{{longname, small_file(5)}, {std::string("Z\x01\x1b\xe9.BIN"), small_file(7)}}};
     open_menu(s);
-    EXPECT_EQ(s.text(3, 3, 18), "ABCDEFGHIJKLMNO") << s.dump();
-    EXPECT_EQ(s.text(3, 18, 39), "5QRSTUVWXYZ0123456789") << "the size covers the name from column 18";
-    EXPECT_EQ(s.text(3, 39, 40), "│");
+    EXPECT_EQ(s.text(3, 3, 27), "ABCDEFGHIJKLMNOP~bcdefgh") << s.dump();
+    EXPECT_EQ(s.text(3, 27, 40), "          5 │") << "the size stands apart, before the frame";
     EXPECT_EQ(s.text(4, 0, 3), "│  ") << "nothing runs on into the next row";
     EXPECT_EQ(s.raw(4, 3, 11), std::string("Z\x01\x1b\xe9.BIN"));
 
     s.tap(key_enter);
-    EXPECT_EQ(s.text(9, value_x, 80), "ABCDEFGHIJKLMNOPQRSTU │") << s.dump();
+    EXPECT_EQ(s.text(9, value_x, 80), "ABCDEFGHIJKLMN~cdefgh │") << s.dump();
     EXPECT_EQ(s.text(10, panel_x, panel_x + 1), "│");
 }
 

@@ -81,17 +81,19 @@ TEST(MainMenu, HoldingDownMovesTheBarEvery200Milliseconds)
     EXPECT_EQ(s.vb.now(), 1000);
 }
 
-TEST(MainMenu, DownAndUpInTheSameInstantMoveAndReturnInOnePass)
+// A key pressed while the pass before pauses is made when the next pass begins: Down held
+// and Up pressed during its pause are both down in that pass, which moves and returns.
+TEST(MainMenu, DownAndUpDownInOnePassMoveAndReturn)
 {
     session s;
-    s.press(key_down).press(key_up);
-    s.wait_ms(100);
-    EXPECT_EQ(bar_row(s), 3);   // Down has moved it and pauses
+    s.press(key_down).wait_ms(100).press(key_up);
     s.wait_ms(200);
-    EXPECT_EQ(bar_row(s), 2);   // Up has moved it back in the same pass
+    EXPECT_EQ(bar_row(s), 4);   // the second pass: Down has moved it again and pauses
+    s.wait_ms(200);
+    EXPECT_EQ(bar_row(s), 3);   // Up has moved it back in the same pass
     s.release(key_down).release(key_up).settle();
-    EXPECT_EQ(bar_row(s), 2);
-    EXPECT_EQ(s.vb.now(), 400);
+    EXPECT_EQ(bar_row(s), 3);
+    EXPECT_EQ(s.vb.now(), 600);
 }
 
 struct way_out {

@@ -89,6 +89,11 @@ bool confirming(const session& s)
 {
     const std::string top = s.text(10, 29, 51);
     if (top == "┌────Delete─File?────┐") return s.attr(31, 11) == 0x1F;
+    // The questions before a save replaces a file, with YES under the bar.
+    if (top == "╔════File═Exists═════╗" || top == "╔════File═Changed════╗") {
+        for (int y = 11; y < 20; ++y)
+            if (s.text(y, 37, 40) == "YES") return s.attr(31, y) == 0x4F;
+    }
     return top == "╔═══Enter═Filename═══╗";
 }
 
@@ -182,7 +187,13 @@ std::int64_t soak_run(std::mt19937& rng, std::uint32_t seed, const std::vector<s
             continue;
         }
         s.tap(key_esc);
-        if (s.vb.exited() || round % 2 == 0) continue;
+        if (s.vb.exited()) continue;
+        // Edits only in memory: the main menu asks before quitting; YES.
+        if (s.text(10, 29, 51) == "╔Quit═without═saving?╗") {
+            s.tap(key_up).tap(key_enter);
+            continue;
+        }
+        if (round % 2 == 0) continue;
         s.tap(key_down).tap(key_enter);
     }
     EXPECT_TRUE(s.vb.exited()) << "seed " << seed << ": the program stopped answering Esc\n" << s.dump();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "vt.h"
@@ -143,10 +144,64 @@ public:
 
     void start_kevo() const { type_line(std::string(KEVO_BINARY) + "; echo rc=$?"); }
 
+    // The text cursor of the pane: column and row.
+    std::pair<int, int> cursor() const
+    {
+        const std::string at = format("#{cursor_x} #{cursor_y}");
+        const std::size_t blank = at.find(' ');
+        if (blank == std::string::npos) return {-1, -1};
+        return {std::atoi(at.c_str()), std::atoi(at.c_str() + blank + 1)};
+    }
+
+    const std::string& socket() const { return socket_; }
+
 private:
     std::string socket_;
     std::filesystem::path dir_;
 };
+
+// A tmux client in control mode: commands go down one pipe without starting a process for each,
+// so that keys leave at the moment they are sent, as fast as a person types.
+class control_client {
+public:
+    explicit control_client(const pane& p)
+        : pipe_(::popen(("tmux -L " + p.socket() + " -C attach >/dev/null 2>&1").c_str(), "w"))
+    {
+    }
+    ~control_client()
+    {
+        if (pipe_) ::pclose(pipe_);
+    }
+    control_client(const control_client&) = delete;
+    control_client& operator=(const control_client&) = delete;
+
+    // One tmux command, e.g. "send-keys -l 7" or "send-keys Left".
+    void command(const std::string& line)
+    {
+        if (!pipe_) return;
+        std::fputs((line + "\n").c_str(), pipe_);
+        std::fflush(pipe_);
+    }
+
+private:
+    FILE* pipe_;
+};
+
+// From the main menu with one ROM in the directory: FILE MENU, load it (the panel shows
+// `rom_name`), back, DISASSEMBLE. True once the workspace's key strip shows.
+inline bool open_workspace(const pane& p, const std::string& rom_name)
+{
+    p.key("Enter");
+    if (!p.wait_text("FILE─MENU")) return false;
+    p.key("Enter");
+    if (!p.wait_text(rom_name)) return false;
+    p.key("Escape");
+    if (!p.wait_gone("FILE─MENU")) return false;
+    p.key("Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.key("Enter");
+    return p.wait_text("Alt_D");
+}
 
 // The terminal is usable again: main screen, cursor shown, autowrap on, and the line
 // discipline back to cooked mode with echo, as the shell's own command shows.

@@ -2,148 +2,17 @@
 // the protocol query as a kitty terminal does and then writes press, repeat and release
 // events. The output is read with a minimal terminal to see where the menu bar is.
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
-#include "vt.h"
+#include "kitty_pty.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-class kitty_terminal {
-public:
-    kitty_terminal()
-    {
-        dir_ = std::filesystem::temp_directory_path() / ("kevo-pty-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
-        if (pid_ == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-            ::unsetenv("COLORTERM");
-            ::execl(KEVO_BINARY, "kevo", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~kitty_terminal()
-    {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    void send(const std::string& s) { (void)!::write(master_, s.data(), s.size()); }
-
-    // Reads what kevo writes for `ms`, answering its queries; counts the bar's moves.
-    void run_for(int ms)
-    {
-        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()).count();
-            if (left <= 0) return;
-            read_some(static_cast<int>(left));
-        }
-    }
-    bool wait_for(const std::function<bool()>& ok, int ms = 5000)
-    {
-        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
-        while (!ok() && clock_type::now() < end) read_some(20);
-        return ok();
-    }
-    // Waits for kevo to end; its exit status, or -1.
-    int wait_exit(int ms = 5000)
-    {
-        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
-        while (clock_type::now() < end) {
-            read_some(20);
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                read_some(50);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-        }
-        return -1;
-    }
-    bool alive() { return !exited_ && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-    // The terminal goes away under the program, as when its window is closed.
-    void hang_up()
-    {
-        ::close(master_);
-        master_ = -1;
-    }
-    // Status of the ended program: its exit code, or 128 + the signal that ended it; -1 if it
-    // still runs after `ms`.
-    int reap(int ms)
-    {
-        const auto end = clock_type::now() + std::chrono::milliseconds(ms);
-        while (clock_type::now() < end) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-    // The menu row (11-14) that the bar is on, -1 if none.
-    int bar_row() const
-    {
-        for (int y = 11; y <= 14; ++y) {
-            bool bar = true;
-            for (int x = 33; x < 47; ++x) bar = bar && screen.at(x, y).bg == 1;
-            if (bar) return y;
-        }
-        return -1;
-    }
-
-    vt screen;
-    int moves = 0;   // changes of the bar's row seen so far
-
-private:
-    void read_some(int ms)
-    {
-        if (master_ < 0) return;
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) return;
-        char buf[8192];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return;
-        const int kitty_queries = screen.queries_kitty, da_queries = screen.queries_da;
-        screen.feed(std::string(buf, static_cast<std::size_t>(n)));
-        if (screen.queries_kitty > kitty_queries) send("\x1b[?0u");   // "flags 0: supported"
-        if (screen.queries_da > da_queries) send("\x1b[?62;22c");
-        const int row = bar_row();
-        if (row != -1 && last_row_ != -1 && row != last_row_) ++moves;
-        if (row != -1) last_row_ = row;
-    }
-
-    std::filesystem::path dir_;
-    int master_ = -1;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int last_row_ = -1;
-};
+using kitty_pty::clock_type;
+using kitty_pty::kitty_terminal;
 
 const char down_press[] = "\x1b[B";
 const char down_repeat[] = "\x1b[1;1:2B";
@@ -231,6 +100,53 @@ TEST(KittyProtocol, LostTerminalEndsTheProgramInsteadOfSpinning)
     // The hangup signal (129) or the end of input (1), whichever the system reports first.
     const int status = k.reap(3000);
     EXPECT_TRUE(status == 129 || status == 1) << status;
+}
+
+// Signals that end the program give the terminal back first, keyboard flags included. Requests
+// to end exit with 128 + the signal; the signals that make a core dump end by the signal itself,
+// so that the dump is written where the system allows one.
+TEST(KittyProtocol, EndingSignalsGiveTheTerminalBackFirst)
+{
+    const struct {
+        int sig;
+        int status;      // exit status, -1 when the signal itself ends it
+        int killed_by;
+    } cases[] = {
+        {SIGTERM, 143, 0}, {SIGUSR1, 138, 0}, {SIGRTMIN + 3, 128 + SIGRTMIN + 3, 0},
+        {SIGQUIT, -1, SIGQUIT}, {SIGXCPU, -1, SIGXCPU}, {SIGSEGV, -1, SIGSEGV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
+        kitty_terminal k;
+        ASSERT_TRUE(started(k)) << k.screen.dump();
+        ::kill(k.pid(), c.sig);
+        EXPECT_EQ(k.wait_exit(), c.status);
+        EXPECT_EQ(k.killed_by, c.killed_by);
+        EXPECT_EQ(k.screen.kitty_depth, 0) << "keyboard flags popped";
+        EXPECT_FALSE(k.screen.alt_screen);
+        EXPECT_TRUE(k.screen.cursor_visible);
+        EXPECT_TRUE(k.screen.autowrap);
+    }
+}
+
+// A terminal that cannot place the cursor, or none named at all: one line that says so, status
+// 1, and not one escape sequence.
+TEST(DumbTerminal, GetsOneLineAndStatusOne)
+{
+    const struct {
+        const char* term;
+        const char* line;
+    } cases[] = {
+        {"dumb", "kevo: TERM is dumb: kevo needs a terminal that can show a full screen, such as an xterm\r\n"},
+        {nullptr, "kevo: TERM is not set: kevo needs a terminal that can show a full screen, such as an xterm\r\n"},
+        {"", "kevo: TERM is not set: kevo needs a terminal that can show a full screen, such as an xterm\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "(unset)");
+        kitty_terminal k({}, c.term);
+        EXPECT_EQ(k.wait_exit(), 1);
+        EXPECT_EQ(k.output, c.line);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tmux_shell.h"
+#include "tools/romgen.h"
 
 namespace {
 
@@ -64,6 +65,40 @@ TEST(Tmux, MenuTapOfDownMovesOneRowAndEscEndsWithTheFarewell)
     expect_restored(p);
 }
 
+// A held key in a terminal without releases is its autorepeat, here every 33 ms for 700 ms:
+// the menu moves at its pace of 200 ms, at 0, 200, 400 and 600 ms and once more for the last
+// repeat (at 693 ms, seen by the pass at 800 ms), and not again: the repeats join the key
+// that is down instead of queueing behind it.
+TEST(Tmux, HeldDownRepeatsAtTheMenuPaceAndStopsWithItsLastRepeat)
+{
+    pane p;
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    control_client keyboard(p);
+    std::thread held([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i * 33 < 700; ++i) {
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(i * 33));
+            keyboard.command("send-keys Down");
+        }
+    });
+    int moves = 0, row = 11;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1800);
+    while (std::chrono::steady_clock::now() < end) {
+        const int now = bar_row(p.screen());
+        if (now > 0 && now != row) {
+            ++moves;
+            row = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    held.join();
+    EXPECT_EQ(moves, 5);
+    EXPECT_EQ(row, 12) << "five rows on in a ring of four";
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
+}
+
 TEST(Tmux, SmallPaneAsksForAtLeast80x25UntilResized)
 {
     pane p(60, 20);
@@ -78,25 +113,44 @@ TEST(Tmux, SmallPaneAsksForAtLeast80x25UntilResized)
     ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
 }
 
-TEST(Tmux, TerminationSignalsRestoreTheTerminalAndReportTheSignal)
+// Every signal whose default action ends the program: the terminal comes back first, then the
+// signal ends it, so that the shell reports 128 + the signal.
+struct signal_case {
+    const char* name;
+    int sig;
+};
+
+void PrintTo(const signal_case& c, std::ostream* out) { *out << "SIG" << c.name; }
+
+class TmuxSignal : public ::testing::TestWithParam<signal_case> {};
+
+TEST_P(TmuxSignal, RestoresTheTerminalAndEndsAsTheSignalWould)
 {
-    struct signal_case {
-        int sig;
-        int status;   // as the shell reports it
-    };
-    const signal_case cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}, {SIGSEGV, 139}, {SIGABRT, 134}};
-    for (const signal_case& c : cases) {
-        SCOPED_TRACE(c.sig);
-        pane p;
-        p.start_kevo();
-        ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
-        const int pid = p.kevo_pid();
-        ASSERT_GT(pid, 0);
-        ::kill(pid, c.sig);
-        ASSERT_TRUE(p.wait_text("rc=" + std::to_string(c.status))) << p.screen().dump();
-        expect_restored(p);
-    }
+    const signal_case& c = GetParam();
+    pane p;
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    const int pid = p.kevo_pid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, c.sig);
+    ASSERT_TRUE(p.wait_text("rc=" + std::to_string(128 + c.sig))) << p.screen().dump();
+    expect_restored(p);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TmuxSignal,
+    ::testing::Values(
+        // Requests to end.
+        signal_case{"TERM", SIGTERM}, signal_case{"HUP", SIGHUP}, signal_case{"INT", SIGINT},
+        signal_case{"USR1", SIGUSR1}, signal_case{"USR2", SIGUSR2}, signal_case{"ALRM", SIGALRM},
+        signal_case{"VTALRM", SIGVTALRM}, signal_case{"PROF", SIGPROF}, signal_case{"PIPE", SIGPIPE},
+        signal_case{"POLL", SIGPOLL}, signal_case{"PWR", SIGPWR}, signal_case{"STKFLT", SIGSTKFLT},
+        signal_case{"RTMIN", SIGRTMIN}, signal_case{"RTMAX", SIGRTMAX},
+        // Faults and core dumps.
+        signal_case{"SEGV", SIGSEGV}, signal_case{"ABRT", SIGABRT}, signal_case{"QUIT", SIGQUIT},
+        signal_case{"TRAP", SIGTRAP}, signal_case{"SYS", SIGSYS}, signal_case{"XCPU", SIGXCPU},
+        signal_case{"XFSZ", SIGXFSZ}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tmux, StopAndContinueGiveTheTerminalBackAndRedraw)
 {
@@ -142,6 +196,33 @@ TEST(Tmux, IdleMenuUsesAlmostNoProcessorTime)
     EXPECT_LE(used, 3 * sysconf(_SC_CLK_TCK) / 100);
     p.key("Escape");
     ASSERT_TRUE(p.wait_text("rc=0"));
+}
+
+// xterm's default set-up sends Alt with a character as the character with bit 7 set, which
+// comes as UTF-8: Alt+D is U+00E4. It opens the data edit mode, and at a prompt it types nothing.
+TEST(Tmux, EightBitAltOpensTheDataEditModeAndTypesNothingAtAPrompt)
+{
+    pane p;
+    p.write_file("GAME.SMC", romgen::make_image({}));
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
+    ASSERT_TRUE(open_workspace(p, "KEVO SAMPLE ROM")) << p.screen().dump();
+    p.text("\xc3\xa4");
+    ASSERT_TRUE(p.wait_text("ACT. WINDOW :  DATA")) << p.screen().dump();
+    // The edit cursor on the data pane's first nibble.
+    EXPECT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{25, 14}; })) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_gone("ACT. WINDOW :  DATA")) << p.screen().dump();
+    p.key("C-g");
+    ASSERT_TRUE(p.wait_text("Enter═Position")) << p.screen().dump();
+    p.text("10\xc3\xa4\xc3\xa8" "24");   // with Alt+D and Alt+H between the digits
+    ASSERT_TRUE(p.wait_row(12, "1024")) << p.screen().dump();
+    p.key("Enter");
+    ASSERT_TRUE(p.wait_text("│ 1024      00:8400")) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
+    p.key("Escape");
+    ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
 }
 
 TEST(Tmux, NoTerminalIsAClearOneLineError)

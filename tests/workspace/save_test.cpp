@@ -1,46 +1,22 @@
-// Leaving the workspace after a commit: the save-file dialog, the file-name prompt, the writing.
+// Leaving the workspace after a commit: the save-file dialog, the file-name prompt, the
+// questions before a file is replaced, and what the user is told afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
-#include "fixture.h"
 #include "core/image.h"
 #include "rom/rom.h"
+#include "saving.h"
 #include "workspace/workspace.h"
 
 using namespace ws;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool save_dialog_open(const session& s) { return s.text(10, 29, 51) == "╔═════Save═File?═════╗"; }
-bool name_prompt_open(const session& s) { return s.text(10, 29, 51) == "╔═══Enter═Filename═══╗"; }
-std::string name_field(const session& s) { return s.text(12, 32, 44); }
-bool workspace_shown(const session& s) { return s.text(0, 2, 8) == "65C816"; }
-
-// Ctrl+E, 4C, YES: the top-row byte becomes 4C (a JMP) in the image.
-void commit_edit(session& s)
-{
-    s.chord(key_ctrl, key_e).tap(key_4).tap(key_c).tap(key_esc).tap(key_up).tap(key_enter);
-}
-
-// The image with its top-row byte edited as commit_edit does.
-bytes edited(const layout& l)
-{
-    bytes b = make_image(l);
-    b[l.reset()] = 0x4C;
-    return b;
-}
-
-std::set<std::string> files_in(const session& s)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(s.path(""))) names.insert(e.path().filename().string());
-    return names;
-}
 
 TEST(SaveFile, NoWritesNothingAndTheNextEscapeDoesNotAskAgain)
 {
@@ -65,209 +41,426 @@ TEST(SaveFile, NoWritesNothingAndTheNextEscapeDoesNotAskAgain)
     EXPECT_EQ(files_in(s), std::set<std::string>{"GAME.SMC"});
 }
 
-struct replace_case {
-    const char* name;
-    layout l;
-    bool read_only;
-};
+class Replace : public ::testing::TestWithParam<std::tuple<layout, bool>> {};
 
-void PrintTo(const replace_case& c, std::ostream* os) { *os << c.name; }
-
-class Replace : public ::testing::TestWithParam<replace_case> {};
-
+// YES and Enter write the whole image over the loaded file, unasked while it is what was
+// loaded, say so until the next key, and leave the file's mode as it was.
 TEST_P(Replace, YesAndEnterWriteTheWholeImageUnderTheLoadedName)
 {
-    const replace_case& c = GetParam();
-    session s{{{"GAME.SMC", make_image(c.l)}}};
-    if (c.read_only) fs::permissions(s.path("GAME.SMC"), fs::perms::owner_read | fs::perms::group_read);
-    load_and_open(s);
-    commit_edit(s);
-    s.tap(key_esc).tap(key_up).tap(key_enter);
+    const auto& [l, read_only] = GetParam();
+    session s{{{"GAME.SMC", make_image(l)}}};
+    if (read_only) fs::permissions(s.path("GAME.SMC"), fs::perms::owner_read | fs::perms::group_read);
+    const auto perms = fs::status(s.path("GAME.SMC")).permissions();
+    edit_and_open_name_prompt(s);
     ASSERT_TRUE(name_prompt_open(s)) << s.dump();
-    EXPECT_EQ(name_field(s), "GAME.SMC    ");
-    EXPECT_EQ(s.attr(32, 12), 0x0F);
+    EXPECT_EQ(name_field(s), field_with("GAME.SMC"));
+    EXPECT_EQ(s.attr(31, 12), 0x0F);
     EXPECT_FALSE(s.vb.keys_attached());
     EXPECT_FALSE(s.vb.cursor_visible());
     s.type("\r");
+
+    EXPECT_EQ(s.text(10, 29, 51), "╔═════File═Saved═════╗") << s.dump();
+    EXPECT_EQ(dialog_rows(s), "Saved GAME.SMC,|" + std::to_string(make_image(l).size()) + " bytes");
+    EXPECT_TRUE(s.vb.keys_attached());
     const bytes written = s.read("GAME.SMC");
     EXPECT_EQ(written.size(), static_cast<std::size_t>(flen));
-    EXPECT_EQ(written, edited(c.l));   // the copier header, where there is one, is kept
-    const auto perms = fs::status(s.path("GAME.SMC")).permissions();
-    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(written, edited(l));   // the copier header, where there is one, is kept
+    EXPECT_EQ(fs::status(s.path("GAME.SMC")).permissions(), perms);
     EXPECT_EQ(files_in(s), std::set<std::string>{"GAME.SMC"});
-    // Back at the main menu, which does not take the Enter that chose YES as its own.
+
+    // The next key takes the note away and does nothing else: the main menu does not take
+    // this Enter as its own.
+    s.tap(key_enter);
     EXPECT_FALSE(workspace_shown(s)) << s.dump();
-    EXPECT_EQ(s.text(9, 31, 49), "┌───MAIN MENU────┐");
-    EXPECT_TRUE(s.vb.keys_attached());
+    EXPECT_TRUE(main_menu_shown(s)) << s.dump();
+    EXPECT_EQ(globalchanged, 0);
     s.tap(key_esc);
     s.expect_exit(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Replace,
-                         ::testing::Values(replace_case{"LoRomWithHeader", lorom_h, false},
-                                           replace_case{"HiRomReadOnly", hirom, true},
-                                           replace_case{"HiRomWithHeaderReadOnly", hirom_h, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(std::tuple{lorom_h, false}, std::tuple{hirom, true},
+                                           std::tuple{hirom_h, true}),
+                         [](const auto& info) {
+                             const layout& l = std::get<0>(info.param);
+                             std::string n = std::string(l.hirom ? "HiRom" : "LoRom") + (l.header ? "WithHeader" : "");
+                             return n + (std::get<1>(info.param) ? "ReadOnly" : "");
+                         });
 
-TEST(FileName, ThreeBackspacesFromTheTwelfthPlaceTakeTheLastCharacter)
+// ==== The name field ====
+
+struct typing_case {
+    const char* what;
+    const char* loaded;
+    const char* typed;     // after the offered name
+    const char* written;   // the name shown and written
+};
+
+void PrintTo(const typing_case& c, std::ostream* os) { *os << c.what; }
+
+class Typing : public ::testing::TestWithParam<typing_case> {};
+
+// Typing goes on right after the offered name, and the name on the screen is the name that is
+// written, in the case as typed.
+TEST_P(Typing, TheNameShownIsTheNameWritten)
 {
-    session s{{{"TEST1.BIN", make_image(lorom)}}};
-    load_and_open(s);
-    commit_edit(s);
-    s.tap(key_esc).tap(key_up).tap(key_enter);
-    EXPECT_EQ(name_field(s), "TEST1.BIN   ");
-    s.type("\b\b\bX");
-    EXPECT_EQ(name_field(s), "TEST1.BIX   ") << s.dump();
+    const typing_case& c = GetParam();
+    session s{{{c.loaded, make_image(lorom)}}};
+    edit_and_open_name_prompt(s);
+    EXPECT_EQ(name_field(s), field_with(c.loaded)) << s.dump();
+    s.type(c.typed);
+    EXPECT_EQ(name_field(s), field_with(c.written)) << s.dump();
     s.type("\r");
-    EXPECT_EQ(s.read("TEST1.BIX"), edited(lorom));
-    EXPECT_EQ(s.read("TEST1.BIN"), make_image(lorom));
+    EXPECT_EQ(dialog_rows(s).substr(0, 5), "Saved") << s.dump();
+    s.tap(key_space);
+    EXPECT_EQ(s.read(c.written), edited(lorom));
+    if (std::string(c.written) != c.loaded) {
+        EXPECT_EQ(s.read(c.loaded), make_image(lorom)) << "the loaded file was written";
+    }
+    EXPECT_EQ(files_in(s), (std::set<std::string>{c.loaded, c.written}));
 }
 
-TEST(FileName, TypingAtTheTwelfthPlaceLeavesAGapThatEndsTheName)
+INSTANTIATE_TEST_SUITE_P(
+    Names, Typing,
+    ::testing::Values(typing_case{"AppendedToTheOffer", "LOROM.SFC", "_v2", "LOROM.SFC_v2"},
+                      typing_case{"ANewNameAfterErasing", "LOROM.SFC", "\b\b\b\b\b\b\b\b\bNew.Sfc", "New.Sfc"},
+                      typing_case{"ThreeBackspacesAndANewExtension", "TEST1.BIN", "\b\b\bsmc", "TEST1.smc"},
+                      typing_case{"LowerCaseKept", "game.smc", "", "game.smc"},
+                      typing_case{"OnlyCharactersOfAPlainName", "GAME.SMC",
+                                  "\b\b\b\b\b\b\b\ba:b/c d\\e*?_-.x\t\"'<>|", "abcde_-.x"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A key without a character is neither its 0 nor its scan code: F7 would otherwise type an A.
+TEST(NameField, KeysWithoutACharacterTypeNothing)
 {
-    session s{{{"TEST1.BIN", make_image(lorom)}}};
-    load_and_open(s);
-    commit_edit(s);
-    s.tap(key_esc).tap(key_up).tap(key_enter);
-    s.type("Q");
-    EXPECT_EQ(name_field(s), "TEST1.BIN  Q");
-    s.type("R");   // past the twelfth place: ignored
-    EXPECT_EQ(name_field(s), "TEST1.BIN  Q");
-    s.type("\r");
-    EXPECT_EQ(s.read("TEST1.BIN"), edited(lorom));
-    EXPECT_EQ(files_in(s), std::set<std::string>{"TEST1.BIN"});
+    session s{{{"GAME.SMC", make_image(lorom)}}};
+    edit_and_open_name_prompt(s);
+    s.tap(key_f7);
+    EXPECT_EQ(name_field(s), field_with("GAME.SMC")) << s.dump();
 }
 
-TEST(FileName, AnEmptyNameWritesNothingAndEscIsIgnored)
+// A long name is offered whole and scrolls inside the field's 18 cells: the field shows its
+// end, with a mark where its start is out of sight. It is written whole, so the _jpn image
+// beside it stays what it was.
+TEST(NameField, LongNamesScrollInsideTheFieldAndAreWrittenWhole)
+{
+    const std::string usa = "super_mario_world_usa.sfc", jpn = "super_mario_world_jpn.sfc";
+    session s{{{jpn, make_image(lorom)}, {usa, make_image(lorom)}}};
+    load_first_file(s);
+    s.tap(key_enter).tap(key_down).tap(key_enter).tap(key_esc);   // the second file: _usa
+    open_workspace(s);
+    commit_edit(s);
+    open_name_prompt(s);
+    EXPECT_EQ(s.text(12, 31, 32), "◄") << s.dump();
+    EXPECT_EQ(s.attr(31, 12), 0x0E);
+    EXPECT_EQ(s.text(12, 32, 49), usa.substr(usa.size() - 16) + " ");
+    s.type("\b\b\b\b");   // "super_mario_world_usa" ...
+    EXPECT_EQ(s.text(12, 32, 49), usa.substr(usa.size() - 4 - 16, 16) + " ") << s.dump();
+    s.type(std::string(4, '\b'));   // ... "super_mario_world" fits again
+    EXPECT_EQ(name_field(s), field_with("super_mario_world"));
+    s.type("_usa.sfc\r");
+    s.tap(key_space);
+    EXPECT_EQ(s.read(usa), edited(lorom));
+    EXPECT_EQ(s.read(jpn), make_image(lorom));
+    EXPECT_EQ(files_in(s), (std::set<std::string>{usa, jpn}));
+}
+
+// 255 bytes, the most that a directory entry holds; further characters are ignored.
+TEST(NameField, HoldsNamesOfUpTo255Bytes)
+{
+    session s{{{"GAME.SMC", make_image(lorom)}}};
+    edit_and_open_name_prompt(s);
+    const std::string longest = std::string(250, 'a') + ".smc" + "X";
+    s.type(std::string(8, '\b') + longest + "YZ");
+    EXPECT_EQ(s.text(12, 31, 49), "◄" + std::string(11, 'a') + ".smcX ") << s.dump();
+    s.type("\r");
+    EXPECT_EQ(dialog_rows(s).substr(0, 5), "Saved") << s.dump();
+    s.tap(key_space);
+    EXPECT_EQ(s.read(longest), edited(lorom));
+    EXPECT_EQ(files_in(s), (std::set<std::string>{"GAME.SMC", longest}));
+}
+
+// The offer is the loaded file's own name, also when a re-read of the directory has left
+// another entry in the scan record, and also when it holds characters that cannot be typed.
+TEST(NameField, TheOfferIsTheLoadedFileWhateverTheScanLeftAndWhateverItsCharacters)
+{
+    const std::string name = "Mario (U) [!].smc";
+    session s{{{name, make_image(lorom)}, {"Z.BIN", bytes(100, 1)}}};
+    load_first_file(s);
+    s.tap(key_f2);
+    open_workspace(s);
+    commit_edit(s);
+    open_name_prompt(s);
+    EXPECT_EQ(name_field(s), field_with(name)) << s.dump();
+    s.type("\r").tap(key_space);
+    EXPECT_EQ(s.read(name), edited(lorom));
+    EXPECT_EQ(s.read("Z.BIN"), bytes(100, 1));
+    EXPECT_EQ(files_in(s), (std::set<std::string>{name, "Z.BIN"}));
+}
+
+// ==== Leaving without a save ====
+
+// Esc in the name prompt writes nothing; the edits stay offered, so the next closing of the
+// workspace asks again, and then they can be saved.
+TEST(Cancel, EscWritesNothingAndTheNextClosingAsksAgain)
+{
+    session s{{{"GAME.SMC", make_image(lorom)}}};
+    edit_and_open_name_prompt(s);
+    s.type("_new\x1b");
+    EXPECT_FALSE(name_prompt_open(s));
+    EXPECT_FALSE(save_dialog_open(s));
+    EXPECT_FALSE(workspace_shown(s)) << s.dump();
+    EXPECT_TRUE(main_menu_shown(s));
+    EXPECT_EQ(globalchanged, 1);
+    EXPECT_EQ(files_in(s), std::set<std::string>{"GAME.SMC"});
+    EXPECT_EQ(s.read("GAME.SMC"), make_image(lorom));
+
+    s.tap(key_enter);   // DISASSEMBLE again: the edit is still in the image
+    EXPECT_EQ(s.text(14, 2, 4), "4C") << s.dump();
+    s.tap(key_esc);
+    ASSERT_TRUE(save_dialog_open(s)) << s.dump();
+    s.tap(key_up).tap(key_enter);
+    EXPECT_EQ(name_field(s), field_with("GAME.SMC")) << "the offer starts afresh";
+    s.type("\r").tap(key_space);
+    EXPECT_EQ(s.read("GAME.SMC"), edited(lorom));
+    EXPECT_EQ(globalchanged, 0);
+}
+
+// Enter on an erased name writes nothing and closes, as it always did; the edits stay offered.
+TEST(Cancel, AnEmptyNameWritesNothingAndTheEditsStayOffered)
 {
     session s{{{"TEST1.BIN", make_image(lorom)}}};
-    load_and_open(s);
-    commit_edit(s);
-    s.tap(key_esc).tap(key_up).tap(key_enter);
-    s.type("\x1b");
-    EXPECT_TRUE(name_prompt_open(s));
-    s.type(std::string(11, '\b'));
-    EXPECT_EQ(name_field(s), "            ");
+    edit_and_open_name_prompt(s);
+    s.type(std::string(9, '\b'));
+    EXPECT_EQ(name_field(s), field_with(""));
     s.type("\b\r");
     EXPECT_FALSE(name_prompt_open(s));
     EXPECT_FALSE(workspace_shown(s)) << s.dump();
     EXPECT_EQ(files_in(s), std::set<std::string>{"TEST1.BIN"});
     EXPECT_EQ(s.read("TEST1.BIN"), make_image(lorom));
+    EXPECT_EQ(globalchanged, 1);
 }
 
-TEST(FileName, OnlyCharactersOfAPlainNameCanBeTyped)
+// The edits belong to the image they were made in: after a load they are gone, and nothing is
+// offered for them.
+TEST(Cancel, ALoadDropsTheEditsAndNothingIsOfferedForThem)
+{
+    session s{{{"A.SMC", make_image(lorom)}, {"B.SMC", make_image(hirom)}}};
+    edit_and_open_name_prompt(s);
+    s.type("\x1b");
+    ASSERT_EQ(globalchanged, 1);
+    s.tap(key_up).tap(key_enter).tap(key_down).tap(key_enter).tap(key_esc);   // load B.SMC
+    open_workspace(s);
+    EXPECT_NE(s.text(14, 2, 4), "4C") << s.dump();
+    s.tap(key_esc);
+    EXPECT_FALSE(save_dialog_open(s)) << s.dump();
+    EXPECT_TRUE(main_menu_shown(s));
+    // Loading the same file again drops them as well.
+    s.tap(key_up).tap(key_enter).tap(key_enter).tap(key_esc);   // A.SMC
+    open_workspace(s);
+    commit_edit(s);
+    open_name_prompt(s);
+    s.type("\x1b");
+    s.tap(key_up).tap(key_enter).tap(key_enter).tap(key_esc);   // A.SMC once more
+    open_workspace(s);
+    s.tap(key_esc);
+    EXPECT_FALSE(save_dialog_open(s)) << s.dump();
+    EXPECT_EQ(s.read("A.SMC"), make_image(lorom));
+}
+
+// ==== No file replaced unasked ====
+
+// Another file of that name: "Replace NAME?" with NO under the bar. NO goes back to the name,
+// which stays for another try; YES replaces the file.
+TEST(Replace, AnotherExistingFileIsReplacedOnlyAfterYes)
+{
+    const bytes other(1000, 0x55);
+    session s{{{"GAME.SMC", make_image(lorom)}, {"OTHER.SMC", other}}};
+    edit_and_open_name_prompt(s);
+    s.type(std::string(8, '\b') + "OTHER.SMC\r");
+    EXPECT_EQ(s.text(10, 29, 51), "╔════File═Exists═════╗") << s.dump();
+    EXPECT_EQ(dialog_rows(s), "Replace OTHER.SMC?|YES|NO");
+    EXPECT_EQ(s.attr(31, 13), 0x4F) << "NO is selected";
+    EXPECT_EQ(s.attr(31, 12), 0x1F);
+    s.tap(key_enter);
+    ASSERT_TRUE(name_prompt_open(s)) << s.dump();
+    EXPECT_EQ(name_field(s), field_with("OTHER.SMC"));
+    EXPECT_FALSE(s.vb.keys_attached());
+    EXPECT_EQ(s.read("OTHER.SMC"), other);
+
+    s.type("\r").tap(key_up).tap(key_enter);
+    EXPECT_EQ(dialog_rows(s), "Saved OTHER.SMC,|65536 bytes") << s.dump();
+    s.tap(key_space);
+    EXPECT_EQ(s.read("OTHER.SMC"), edited(lorom));
+    EXPECT_EQ(s.read("GAME.SMC"), make_image(lorom));
+    EXPECT_TRUE(main_menu_shown(s)) << s.dump();
+}
+
+// A name too long for the dialog's rows is shortened in the middle, keeping its end.
+TEST(Replace, ALongNameIsShortenedInTheQuestion)
+{
+    const std::string name = "super_mario_world_usa.sfc";
+    session s{{{"GAME.SMC", make_image(lorom)}, {name, bytes(10, 1)}}};
+    edit_and_open_name_prompt(s);
+    s.type(std::string(8, '\b') + name + "\r");
+    EXPECT_EQ(dialog_rows(s), "Replace|super_ma~_usa.sfc?|YES|NO") << s.dump();
+    s.tap(key_enter).type("\x1b");
+    EXPECT_EQ(s.read(name), bytes(10, 1));
+}
+
+struct change_case {
+    const char* what;
+    void (*change)(const session& s);
+};
+
+void PrintTo(const change_case& c, std::ostream* os) { *os << c.what; }
+
+class ChangedOnDisk : public ::testing::TestWithParam<change_case> {};
+
+// The loaded file changed by someone else after the load (its size, its modification time or
+// the file itself): "NAME changed on disk. Replace?", NO selected.
+TEST_P(ChangedOnDisk, AsksBeforeTheLoadedFileIsReplaced)
 {
     session s{{{"GAME.SMC", make_image(lorom)}}};
     load_and_open(s);
     commit_edit(s);
-    s.tap(key_esc).tap(key_up).tap(key_enter);
-    s.type(std::string(11, '\b'));
-    s.type("a:b/c d\\e*?_-.x");
-    s.tap(key_f7);   // no character: neither a 0 nor an A
-    EXPECT_EQ(name_field(s), "ABCDE_-.X   ") << s.dump();
+    GetParam().change(s);
+    const bytes theirs = s.read("GAME.SMC");
+    open_name_prompt(s);
     s.type("\r");
-    EXPECT_EQ(s.read("abcde_-.x"), edited(lorom));
-    EXPECT_EQ(files_in(s), (std::set<std::string>{"GAME.SMC", "abcde_-.x"}));
+    EXPECT_EQ(s.text(10, 29, 51), "╔════File═Changed════╗") << s.dump();
+    EXPECT_EQ(dialog_rows(s), "GAME.SMC changed|on disk. Replace?|YES|NO");
+    EXPECT_EQ(s.attr(31, 14), 0x4F) << "NO is selected";
+    s.tap(key_enter);
+    ASSERT_TRUE(name_prompt_open(s)) << s.dump();
+    EXPECT_EQ(s.read("GAME.SMC"), theirs);
+
+    s.type("\r").tap(key_up).tap(key_enter);
+    EXPECT_EQ(dialog_rows(s).substr(0, 15), "Saved GAME.SMC,") << s.dump();
+    s.tap(key_space);
+    EXPECT_EQ(s.read("GAME.SMC"), edited(lorom));
+    EXPECT_EQ(files_in(s), std::set<std::string>{"GAME.SMC"});
 }
 
-// Twelve characters fill the whole field; the terminator has a place of its own behind them.
-// A longer name is offered cut to its first twelve.
-TEST(FileName, TwelveCharactersFillTheFieldAndLongerNamesAreCut)
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedOnDisk,
+    ::testing::Values(change_case{"Size", [](const session& s) { s.write("GAME.SMC", bytes(70000, 7)); }},
+                      change_case{"ModificationTime",
+                                  [](const session& s) {
+                                      // Same bytes, same size, one second older.
+                                      const auto t = fs::last_write_time(s.path("GAME.SMC"));
+                                      fs::last_write_time(s.path("GAME.SMC"), t - std::chrono::seconds(1));
+                                  }},
+                      change_case{"AnotherFileInItsPlace",
+                                  [](const session& s) {
+                                      // Same bytes, renamed over it, as editors save.
+                                      s.write("NEW.TMP", make_image(lorom));
+                                      const auto t = fs::last_write_time(s.path("GAME.SMC"));
+                                      fs::last_write_time(s.path("NEW.TMP"), t);
+                                      fs::rename(s.path("NEW.TMP"), s.path("GAME.SMC"));
+                                  }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// After a save the file on disk is the image: saving it again does not ask.
+TEST(Replace, ASecondSaveOfTheLoadedFileDoesNotAsk)
 {
-    for (const std::string loaded : {"ABCDEFGH.SMC", "LONGERNAME12.SMC"}) {
-        session s{{{loaded, make_image(lorom)}}};
-        load_and_open(s);
-        commit_edit(s);
-        s.tap(key_esc).tap(key_up).tap(key_enter);
-        const std::string offered = loaded.substr(0, 12);
-        EXPECT_EQ(name_field(s), offered) << s.dump();
-        EXPECT_EQ(s.text(12, 44, 45), " ");
-        // The typing position is the twelfth place: a character replaces it, the next one is
-        // ignored.
-        s.type("ZQ");
-        EXPECT_EQ(name_field(s), offered.substr(0, 11) + "Z");
-        s.type("\b");
-        s.type(offered.substr(11));
-        EXPECT_EQ(name_field(s), offered);
-        s.type("\r");
-        EXPECT_EQ(s.read(offered), edited(lorom)) << loaded;
-        EXPECT_EQ(files_in(s).size(), loaded == offered ? 1u : 2u);
-    }
+    session s{{{"GAME.SMC", make_image(lorom)}}};
+    edit_and_open_name_prompt(s);
+    s.type("\r").tap(key_space);
+    s.tap(key_enter);   // DISASSEMBLE
+    s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc).tap(key_up).tap(key_enter);
+    ASSERT_NE(fbuffer, edited(lorom)) << "no second edit";
+    open_name_prompt(s);
+    s.type("\r");
+    EXPECT_EQ(dialog_rows(s).substr(0, 15), "Saved GAME.SMC,") << s.dump();
+    s.tap(key_space);
+    EXPECT_EQ(s.read("GAME.SMC"), fbuffer);
 }
 
-TEST(FileName, TheDefaultIsTheLoadedFileEvenAfterTheDirectoryWasReadAgain)
+// ==== Targets that are no file ====
+
+struct refusal_case {
+    const char* what;
+    const char* name;
+    const char* reason;   // its rows, joined with '|'
+};
+
+void PrintTo(const refusal_case& c, std::ostream* os) { *os << c.what; }
+
+class Refused : public ::testing::TestWithParam<refusal_case> {};
+
+// A directory, a link to one, a FIFO, a device, a link that leads nowhere, and the names of the
+// directory itself and the one above it: refused with the reason until Enter, then the name
+// again; nothing is opened (a FIFO would hang the program), nothing changes.
+TEST_P(Refused, NamesThatAreNoRegularFile)
 {
-    session s{{{"A.SMC", make_image(lorom)}, {"Z.BIN", bytes(100, 1)}}};
-    load_first_file(s);
-    s.tap(key_f2);
-    open_workspace(s);
-    commit_edit(s);
-    s.tap(key_esc).tap(key_up).tap(key_enter);
-    EXPECT_EQ(name_field(s), "A.SMC       ") << s.dump();
-    s.type("\r");
-    EXPECT_EQ(s.read("A.SMC"), edited(lorom));
-    EXPECT_EQ(s.read("Z.BIN"), bytes(100, 1));
+    const refusal_case& c = GetParam();
+    session s{{{"GAME.SMC", make_image(lorom)}}, false};
+    fs::create_directory(s.path("SUB"));
+    fs::create_directory_symlink("SUB", s.path("TOSUB"));
+    ASSERT_EQ(mkfifo(s.path("PIPE").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", s.path("NULL"));
+    fs::create_symlink("MISSING.SMC", s.path("DANGLING"));
+    const std::set<std::string> before = files_in(s);
+    s.start();
+    edit_and_open_name_prompt(s);
+    s.type(std::string(8, '\b') + c.name + "\r");
+    EXPECT_EQ(s.text(10, 29, 51), "╔═════Not═Saved══════╗") << s.dump();
+    const std::string rows = dialog_rows(s);
+    EXPECT_EQ(rows, std::string("Could not write|") + c.name + "|" + c.reason + "|Press ENTER") << s.dump();
+    s.tap(key_esc).tap(key_down);   // only Enter closes it
+    EXPECT_EQ(dialog_rows(s), rows);
+    s.tap(key_enter);
+    ASSERT_TRUE(name_prompt_open(s)) << s.dump();
+    EXPECT_EQ(name_field(s), field_with(c.name));
+    s.type("\x1b");
+    EXPECT_TRUE(main_menu_shown(s)) << s.dump();
+    EXPECT_EQ(globalchanged, 1);
+    EXPECT_EQ(files_in(s), before);
+    EXPECT_TRUE(fs::is_empty(s.path("SUB")));
+    EXPECT_EQ(s.read("GAME.SMC"), make_image(lorom));
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, Refused,
+                         ::testing::Values(refusal_case{"Directory", "SUB", "Is a directory|"},
+                                           refusal_case{"LinkToADirectory", "TOSUB", "Is a directory|"},
+                                           refusal_case{"Fifo", "PIPE", "Not a regular file|"},
+                                           refusal_case{"LinkToADevice", "NULL", "Not a regular file|"},
+                                           refusal_case{"BrokenLink", "DANGLING", "Broken symbolic|link"},
+                                           refusal_case{"ThisDirectory", ".", "Is a directory|"},
+                                           refusal_case{"TheDirectoryAbove", "..", "Is a directory|"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // ==== A write that fails ====
 
-struct failure_case {
-    const char* name;
-    const char* typed;    // replaces the default name; empty keeps it
-    const char* reason;   // as the dialog shows it
-};
-
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
-
-class WriteFails : public ::testing::TestWithParam<failure_case> {};
-
-// As root, permission bits stop no write; a target that is a directory and a limit on the size
-// of the files this process writes (RLIMIT_FSIZE, through prlimit) do.
-TEST_P(WriteFails, TheDialogSaysWhyAndTheOldFileStays)
+// A limit on the size of the files this process writes (RLIMIT_FSIZE, through prlimit) stops
+// even root. The reason is shown, the old file stays, nothing is left behind, and the edits
+// stay offered.
+TEST(WriteFails, TheDialogSaysWhyAndTheOldFileStaysAndTheEditsStayOffered)
 {
-    const failure_case& c = GetParam();
-    const bool limit = std::string(c.name) == "FileSizeLimit";
     session s{{{"GAME.SMC", make_image(lorom_h)}}};
-    fs::create_directory(s.path("SUB"));
-    load_and_open(s);
-    commit_edit(s);
-    s.tap(key_esc).tap(key_up).tap(key_enter);
-    if (*c.typed) s.type(std::string(11, '\b') + c.typed);
-    if (limit) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(std::system("prlimit --pid $PPID --fsize=40000:"), 0);
-    }
+    edit_and_open_name_prompt(s);
+    std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(std::system("prlimit --pid $PPID --fsize=40000:"), 0);
     s.type("\r");
-    if (limit) {
-        EXPECT_EQ(std::system("prlimit --pid $PPID --fsize=unlimited:"), 0);
-    }
+    EXPECT_EQ(std::system("prlimit --pid $PPID --fsize=unlimited:"), 0);
 
     EXPECT_EQ(s.text(10, 29, 51), "╔═════Not═Saved══════╗") << s.dump();
-    EXPECT_EQ(s.text(11, 31, 46), "Could not write");
-    const std::string name = *c.typed ? c.typed : "GAME.SMC";
-    EXPECT_EQ(s.text(12, 31, 31 + static_cast<int>(name.size())), name);
-    EXPECT_EQ(s.text(13, 31, 31 + static_cast<int>(std::string(c.reason).size())), c.reason);
+    EXPECT_EQ(dialog_rows(s), "Could not write|GAME.SMC|File too large||Press ENTER");
     EXPECT_TRUE(s.vb.keys_attached());
-    // Only Enter closes it.
-    s.tap(key_esc).tap(key_down);
-    EXPECT_EQ(s.text(11, 31, 46), "Could not write");
     s.tap(key_enter);
-    EXPECT_FALSE(workspace_shown(s)) << s.dump();
-    EXPECT_EQ(s.text(9, 31, 49), "┌───MAIN MENU────┐");
-
+    ASSERT_TRUE(name_prompt_open(s)) << s.dump();
+    s.type("\x1b");
+    EXPECT_TRUE(main_menu_shown(s)) << s.dump();
     EXPECT_EQ(s.read("GAME.SMC"), make_image(lorom_h));
-    EXPECT_TRUE(fs::is_directory(s.path("SUB")));
-    EXPECT_TRUE(fs::is_empty(s.path("SUB")));
-    EXPECT_EQ(files_in(s), (std::set<std::string>{"GAME.SMC", "SUB"}));   // no temporary left
-    // The image in memory keeps the edit, and may be saved again after a new commit.
-    EXPECT_EQ(fbuffer[lorom_h.reset()], 0x4C);
+    EXPECT_EQ(files_in(s), std::set<std::string>{"GAME.SMC"});   // no temporary left
+    EXPECT_EQ(globalchanged, 1);
+
+    // The image keeps the edit, and the next closing offers it again.
     s.tap(key_enter);
     EXPECT_EQ(s.text(14, 2, 4), "4C");
+    s.tap(key_esc);
+    EXPECT_TRUE(save_dialog_open(s)) << s.dump();
 }
-
-INSTANTIATE_TEST_SUITE_P(Causes, WriteFails,
-                         ::testing::Values(failure_case{"TargetIsADirectory", "SUB", "Is a directory"},
-                                           failure_case{"FileSizeLimit", "", "File too large"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

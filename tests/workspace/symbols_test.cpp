@@ -76,7 +76,7 @@ TEST(Symbols, TheLinkersDebugFileNamesTheListing)
     ASSERT_EQ(l.rom.size(), 0x10000u);
     session s{{{"GAME.SFC", l.rom}, {"GAME.dbg", l.dbg}}};
     s.tap(key_enter).tap(key_enter);
-    EXPECT_EQ(note_like(s.text(20, 44, 79)), "LABELS : 3 from GAME.dbg") << s.dump();
+    EXPECT_EQ(note_like(s.text(13, 44, 79)), "LABELS : 3 from GAME.dbg") << s.dump();
     s.tap(key_esc);
     open_workspace(s);
     EXPECT_EQ(note(s, 2), "reset:");
@@ -96,9 +96,9 @@ TEST(Symbols, FilesOfEveryFormatAreFoundWhateverTheCaseOfTheirExtension)
                {"game.mlb", bytes_of("SnesPrgRom:0103:the_store\n")},   // another base name
                {"GAME.Mlb", bytes_of("SnesPrgRom:0101:load_it\nSnesRegister:2100:screen_on\nbroken line\n")}}};
     s.tap(key_enter).tap(key_enter);
-    const std::string row = s.text(20, 44, 79);
-    EXPECT_NE(row.find("LABELS : 4 from "), std::string::npos) << row;
-    EXPECT_EQ(note_like(s.text(21, 44, 79)), "         1 lines skipped");
+    const std::string row = note_like(s.text(13, 44, 79));
+    EXPECT_EQ(row.substr(0, 16), "LABELS : 4 from ") << row;
+    EXPECT_EQ(row.substr(row.size() - 11), ", 1 skipped") << row;
     s.tap(key_esc);
     open_workspace(s);
     EXPECT_EQ(note(s, 2), "reset_entry:");

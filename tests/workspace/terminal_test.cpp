@@ -88,6 +88,8 @@ TEST(Terminal, EditOneByteAndSaveItUnderANewName)
     ASSERT_TRUE(t.wait_text("Enter═Filename")) << t.screen().dump();
     for (int k = 0; k < 11; ++k) t.key("BSpace");
     t.key("NEW.SMC Enter");
+    ASSERT_TRUE(t.wait_text("Saved NEW.SMC,")) << t.screen().dump();
+    t.key("Space");   // the note stays until the next key
     // The wipe-out ends with the key strip's row; an Esc before that would close nothing.
     ASSERT_TRUE(t.wait_gone("Alt_D")) << t.screen().dump();
     ASSERT_TRUE(t.wait_text("MAIN MENU")) << t.screen().dump();
