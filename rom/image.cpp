@@ -47,3 +47,10 @@ void load_rom(const ffblk& entry)
     install_image(std::move(bytes));
     load_symbols(f.ff_name);
 }
+
+std::string image_stem()
+{
+    const std::string name = curf.ff_name;
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}

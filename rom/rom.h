@@ -57,6 +57,9 @@ extern loaded_file curf_loaded;
 // open file NAME" when it cannot be opened or delivers fewer bytes than its length, and with
 // the "Not enough memory" message when there is no memory for it or it has 2 GiB or more.
 void load_rom(const ffblk& entry);
+// The loaded file's name without its extension: the name that the files made for it share
+// (labels, patches, source).
+std::string image_stem();
 
 // ==== symbols.cpp: the labels that come with an image ====
 // Reads every .sym, .mlb and .dbg file with the image's name (the extension's case does not

@@ -1,6 +1,8 @@
 #include "screen/lineedit.h"
 
 #include "platform/platform.h"
+#include "screen/kblib.h"
+#include "screen/layouts.h"
 #include "screen/shared.h"
 #include "screen/window.h"
 
@@ -82,4 +84,31 @@ int edit_line(const line_field& field)
             }
         }
     }
+}
+
+void line_note(const line_field& field, const std::string& text)
+{
+    const int cells = field.cells > 0 ? field.cells : 18;
+    for (int c = 0; c < cells; ++c)
+        fast_char(field.x + c, field.y + 1, c < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[c]) : ' ', 0x1E);
+}
+
+bool run_prompt(int win, const char* top, const line_field& field, const std::function<std::string()>& on_enter)
+{
+    double_frame(win, 5, top, 0x1E);
+    w_writeln(2, 2, line_echo_attr, win, "                  ");
+    create_window(dialog_x, dialog_y, win);
+    kblib_kill();
+    bool entered = false;
+    while (edit_line(field) == key_enter_char) {
+        const std::string says = on_enter();
+        if (says.empty()) {
+            entered = true;
+            break;
+        }
+        line_note(field, says);
+    }
+    kblib_init();
+    destroy_window(win);
+    return entered;
 }

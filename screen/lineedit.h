@@ -7,6 +7,9 @@
 // always goes on at the text's end, and the field shows that end.
 #pragma once
 
+#include <functional>
+#include <string>
+
 struct line_field {
     char* text;            // the typed text; a position that holds 0 is empty
     int size;              // positions of `text`
@@ -39,3 +42,13 @@ void line_backspace(const line_field& field);
 
 // A scrolling field drawn for its text as it stands; sets the typing position (c_x, c_y).
 void line_draw_scrolled(const line_field& field);
+
+// ==== A prompt of its own ====
+// A typed prompt in a 22 x 5 double-framed window `win` at the dialogs' place, `top` its top
+// line, with `field` (a scrolling one over screen cells 31 to 48 of row 12, starting with the
+// text it holds). The key map is detached while it runs. At each Enter `on_enter` decides: an
+// empty answer closes the prompt, any other text is shown under the field and typing goes on.
+// True when closed by Enter, false by Esc.
+bool run_prompt(int win, const char* top, const line_field& field, const std::function<std::string()>& on_enter);
+// Text in the row under a prompt's field, cut at its 18 cells.
+void line_note(const line_field& field, const std::string& text);

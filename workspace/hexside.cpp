@@ -26,21 +26,13 @@ namespace {
 
 // ==== Search ====
 
-constexpr int field_x = 31, field_y = 12, field_last = 48;   // the 18 cells of the field
-constexpr std::size_t pattern_size = 19;
+constexpr std::size_t pattern_size = 256;
 char pattern_text[pattern_size];
 std::string last_pattern;   // what the last search looked for, as typed
 
 bool pattern_char(int ch) { return ch >= 0x20 && ch < 0x7F; }
 int as_typed(int ch) { return ch; }
-const line_field pattern_field{pattern_text, pattern_size - 1, field_x, field_y, field_last, field_last,
-                               pattern_char, as_typed};
-
-// A short text on the prompt's third row, below the field.
-void prompt_says(const std::string& text)
-{
-    for (int c = 0; c < 18; ++c) fast_char(field_x + c, field_y + 1, c < static_cast<int>(text.size()) ? text[c] : ' ', 0x1E);
-}
+const line_field pattern_field{pattern_text, pattern_size, 31, 12, 0, 0, pattern_char, as_typed, 18};
 
 // Looks for `p` from the byte after the data pane's start; the data pane moves to a match.
 bool search_from_pane(const search_pattern& p)
@@ -53,12 +45,6 @@ bool search_from_pane(const search_pattern& p)
 
 // ==== Patches ====
 
-std::string stem_of(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // Whether `name` may be written: a new file, or an old one that the user lets go.
 bool may_replace(const std::string& name)
 {
@@ -70,41 +56,23 @@ bool may_replace(const std::string& name)
 
 void search_data()
 {
-    double_frame(win_prompt, 5, "#=====Search=Data====#", 0x1E);
-    w_writeln(2, 2, 0x0F, win_prompt, "                  ");
-    create_window(dialog_x, dialog_y, win_prompt);
-    std::fill(std::begin(pattern_text), std::end(pattern_text), 0);
-    c_x = field_x;
-    c_y = field_y;
     // The last pattern again, to search on or to change.
-    for (char ch : last_pattern) {
-        if (c_x > field_last) break;
-        pattern_text[c_x - field_x] = ch;
-        fast_char(c_x++, c_y, ch, line_echo_attr);
-    }
-    if (c_x > field_last) c_x = field_last;
-    kblib_kill();
+    std::fill(std::begin(pattern_text), std::end(pattern_text), 0);
+    last_pattern.copy(pattern_text, std::min(last_pattern.size(), pattern_size - 1));
     bool found = false;
-    for (;;) {
-        if (edit_line(pattern_field) == 27) break;
+    run_prompt(win_prompt, "#=====Search=Data====#", pattern_field, [&]() -> std::string {
         search_pattern p;
         std::string error;
-        const std::string text = pattern_text;
-        if (!parse_pattern(text, p, error)) {
-            prompt_says(error);
-            continue;
-        }
-        last_pattern = text;
+        if (!parse_pattern(pattern_text, p, error)) return error;
+        last_pattern = pattern_text;
         found = search_from_pane(p);
         if (!found) {
-            prompt_says("Not found");
+            line_note(pattern_field, "Not found");
             if (plat::read_char() == 0) plat::read_char();   // until the next key
         }
-        break;
-    }
+        return {};
+    });
     kblib_map[key_s] = kblib_map[key_ctrl] = 0;
-    kblib_init();
-    destroy_window(win_prompt);
     if (found) asmpage();
 }
 
@@ -159,7 +127,7 @@ void write_patches()
 {
     kblib_map[key_p] = 0;
     const std::vector<std::uint8_t> source = loaded_image();
-    const std::string stem = stem_of(curf.ff_name);
+    const std::string stem = image_stem();
     std::vector<std::string> report;
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& data) {
         if (!may_replace(name)) {

@@ -15,6 +15,7 @@
 #include "rom/rom.h"
 #include "screen/bars.h"
 #include "screen/dialog.h"
+#include "screen/fit.h"
 #include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/lineedit.h"
@@ -113,12 +114,6 @@ struct label_list {
 
 // ==== Writing the labels ====
 
-std::string stem_of(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 std::string extension_of(const std::string& name)
 {
     const std::size_t dot = name.rfind('.');
@@ -142,7 +137,7 @@ bool save_labels(std::string& file, std::string& error)
                          : symbol_format::plain;
         }
     if (source < 0) {
-        label_files.push_back(stem_of(curf.ff_name) + ".mlb");
+        label_files.push_back(image_stem() + ".mlb");
         source = static_cast<int>(label_files.size()) - 1;
         format = symbol_format::mlb;
     }
@@ -155,8 +150,7 @@ bool save_labels(std::string& file, std::string& error)
 
 // ==== The label prompt ====
 
-constexpr int field_x = 31, field_y = 12, field_last = 48;   // the 18 cells of the field
-constexpr std::size_t name_size = 19;
+constexpr std::size_t name_size = 256;   // names of up to 255 characters, as the files hold
 char label_text[name_size];
 
 bool label_char(int ch)
@@ -166,13 +160,7 @@ bool label_char(int ch)
 }
 int as_typed(int ch) { return ch; }
 
-const line_field label_field{label_text, name_size - 1, field_x, field_y, field_last, field_last, label_char, as_typed};
-
-void prompt_says(const char* text)
-{
-    for (int c = 0; c < 18; ++c) fast_char(field_x + c, field_y + 1, ' ', 0x1E);
-    for (int c = 0; text[c] && c < 18; ++c) fast_char(field_x + c, field_y + 1, text[c], 0x1E);
-}
+const line_field label_field{label_text, name_size, 31, 12, 0, 0, label_char, as_typed, 18};
 
 }  // namespace
 
@@ -237,51 +225,27 @@ void name_top_row()
 {
     const std::int64_t rom = static_cast<std::int64_t>(asmbase) - headr;
     if (rom < 0 || !in_image(asmbase, 1)) return;
-    double_frame(win_prompt, 5, "#=====Enter=Label====#", 0x1E);
-    w_writeln(2, 2, 0x0F, win_prompt, "                  ");
-    create_window(dialog_x, dialog_y, win_prompt);
+    // The row's label to start from, when it has one.
     std::fill(std::begin(label_text), std::end(label_text), 0);
-    // The row's label to start from, when it has one that fits the field.
-    c_x = field_x;
-    c_y = field_y;
-    if (const label* l = label_at_rom(static_cast<std::uint32_t>(rom)); l && l->name.size() < name_size - 1) {
-        for (char ch : l->name) {
-            label_text[c_x - field_x] = ch;
-            fast_char(c_x++, c_y, ch, line_echo_attr);
-        }
-    }
-    kblib_kill();
-    for (;;) {
-        if (edit_line(label_field) == 27) break;
+    if (const label* l = label_at_rom(static_cast<std::uint32_t>(rom)))
+        l->name.copy(label_text, std::min(l->name.size(), name_size - 1));
+    std::string file, error;
+    bool failed = false;
+    run_prompt(win_prompt, "#=====Enter=Label====#", label_field, [&]() -> std::string {
         const std::string name = label_text;
-        if (!name.empty() && !valid_label_name(name)) {
-            prompt_says("Not a label name");
-            continue;
-        }
-        if (!name_rom_offset(static_cast<std::uint32_t>(rom), name)) {
-            prompt_says("Name in use");
-            continue;
-        }
-        std::string file, error;
-        if (!save_labels(file, error)) {
-            kblib_init();
-            destroy_window(win_prompt);
-            show_message("#====Not=Written=====#", {"Could not write", file, error});
-            kblib_map[key_l] = kblib_map[key_ctrl] = 0;
-            asmpage();
-            return;
-        }
-        break;
-    }
+        if (!name.empty() && !valid_label_name(name)) return "Not a label name";
+        if (!name_rom_offset(static_cast<std::uint32_t>(rom), name)) return "Name in use";
+        failed = !save_labels(file, error);
+        return {};
+    });
     kblib_map[key_l] = kblib_map[key_ctrl] = 0;
-    kblib_init();
-    destroy_window(win_prompt);
+    if (failed) show_message("#====Not=Written=====#", {"Could not write", shorten_middle(file, 18), error});
     asmpage();
 }
 
 void export_listing()
 {
-    const std::string name = stem_of(curf.ff_name) + ".s";
+    const std::string name = image_stem() + ".s";
     const source_export src = export_source(std::string("from ") + curf.ff_name);
     const plat::save_result r =
         plat::write_file_replacing(name, reinterpret_cast<const std::uint8_t*>(src.text.data()), src.text.size());
