@@ -101,6 +101,8 @@ void number(bytes& out, std::uint64_t v)
     }
 }
 
+constexpr std::size_t bps_gap = 4;   // shorter runs of unchanged bytes go along as new ones
+
 enum action : std::uint64_t { source_read = 0, target_read = 1, source_copy = 2, target_copy = 3 };
 
 void act(bytes& out, action a, std::size_t length) { number(out, (static_cast<std::uint64_t>(length) - 1) << 2 | a); }
@@ -168,7 +170,15 @@ std::vector<std::uint8_t> make_bps(std::span<const std::uint8_t> source, std::sp
             while (e < n && e < source.size() && source[e] == target[e]) ++e;
             act(out, source_read, e - k);
         } else {
-            while (e < n && !(e < source.size() && source[e] == target[e])) ++e;
+            // The new bytes, with unchanged gaps too short to be worth a SourceRead of their own.
+            const auto same = [&](std::size_t i) { return i < source.size() && source[i] == target[i]; };
+            for (;;) {
+                while (e < n && !same(e)) ++e;
+                std::size_t g = e;
+                while (g < n && same(g) && g - e < bps_gap) ++g;
+                if (g >= n || same(g)) break;
+                e = g;
+            }
             // New bytes: runs of one byte copied from the byte before them.
             for (std::size_t b = k; b < e;) {
                 std::size_t r = b + 1;
