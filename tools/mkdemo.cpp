@@ -49,10 +49,11 @@ int main(int argc, char** argv) {
         romgen::bytes data;
     };
     std::vector<sample> samples = {
-        {"LOROM.SFC", romgen::make_image(rom(false, false, 0x40000, "KEVO LOROM DEMO", 0x09, 0))},
-        {"LOROM.SMC", romgen::make_image(rom(false, true, 0x80000, "KEVO LOROM COPIER", 0x0A, 1))},
-        {"HIROM.SFC", romgen::make_image(rom(true, false, 0x100000, "KEVO HIROM DEMO", 0x0B, 2))},
-        {"HIROM.SMC", romgen::make_image(rom(true, true, 0x200000, "KEVO HIROM COPIER", 0x0C, 3))},
+        // The size bytes say what the files hold (2^n KiB), as the panel's details check.
+        {"LOROM.SFC", romgen::make_image(rom(false, false, 0x40000, "KEVO LOROM DEMO", 0x08, 0))},
+        {"LOROM.SMC", romgen::make_image(rom(false, true, 0x80000, "KEVO LOROM COPIER", 0x09, 1))},
+        {"HIROM.SFC", romgen::make_image(rom(true, false, 0x100000, "KEVO HIROM DEMO", 0x0A, 2))},
+        {"HIROM.SMC", romgen::make_image(rom(true, true, 0x200000, "KEVO HIROM COPIER", 0x0B, 3))},
         {"SMALL.SFC", romgen::make_image(rom(false, false, 0xC000, "KEVO SMALL", 0x08, 0))},
         {"TINY64K.SFC", romgen::make_image(rom(true, false, 0x10000, "KEVO HIROM 64K", 0x08, 12))},
         // HiROM with an odd ROM-size byte, which the loader takes for LoROM: the panel's second
