@@ -14,18 +14,19 @@
 
 namespace plat {
 
-std::vector<dir_entry> list_dir(std::size_t limit)
+std::vector<dir_entry> list_dir()
 {
     std::vector<dir_entry> found;
     DIR* dir = opendir(".");
     if (!dir) return found;
-    while (found.size() < limit) {
-        const dirent* e = readdir(dir);
-        if (!e) break;
+    const int at = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;   // hidden files, and "." and ".."
+        // Kinds that the entry already names as something else need no look.
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
         struct stat st;
-        // stat follows symbolic links: a link counts when it leads to a regular file.
-        if (stat(e->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Following symbolic links: a link counts when it leads to a regular file.
+        if (fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         found.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size),
                          static_cast<std::int64_t>(st.st_mtime)});
     }

@@ -89,8 +89,8 @@ struct dir_entry {
 
 // The ordinary files of the current directory, in the order the system delivers them: regular
 // files and symbolic links that lead to one; no directories, no other kinds, no names that
-// start with a dot. At most `limit` entries.
-std::vector<dir_entry> list_dir(std::size_t limit);
+// start with a dot. All of them: the caller chooses which to keep.
+std::vector<dir_entry> list_dir();
 
 enum class read_status { ok, cannot_open, too_large, no_memory, short_read };
 // Reads the whole file `name` into `out`. Files of 2 GiB or more are `too_large`.

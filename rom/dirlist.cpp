@@ -1,8 +1,11 @@
-// The directory table: the scan with its progress window, the exchange sort and the page of
-// the file list.
+// The directory table: the scan with its progress window, the sort and the page of the file
+// list.
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "rom/rom.h"
@@ -20,6 +23,8 @@ namespace {
 
 // Entries filled by the last scan; rows from here on show nothing.
 std::int32_t filled = 0;
+// Ordinary files of the last scan that did not fit in the table.
+std::int64_t left_out = 0;
 
 constexpr int list_rows = 17;       // rows 3 to 19 of window 4
 constexpr int name_x = 3, size_x = 18;
@@ -72,11 +77,17 @@ void fill_entry(ffblk& e, const plat::dir_entry& d)
 
 // Names compare byte by byte as unsigned values, a prefix before the longer name: upper-case
 // letters sort before lower-case ones.
-bool name_greater(const ffblk& a, const ffblk& b) { return std::strcmp(a.ff_name, b.ff_name) > 0; }
+bool name_less(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    const int c = std::memcmp(a.data(), b.data(), n);
+    return c != 0 ? c < 0 : a.size() < b.size();
+}
 
 }  // namespace
 
 std::int32_t dir_count() { return filled; }
+std::int64_t dir_left_out() { return left_out; }
 
 void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells)
 {
@@ -90,33 +101,37 @@ void read_dir()
     if (!p_bar_built) build_p_bar();
     create_window(dialog_x, dialog_y, win_readdir);
 
-    const std::vector<plat::dir_entry> found = plat::list_dir(fres_size);
-    const auto count = static_cast<std::int32_t>(found.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        fill_entry(f, found[static_cast<std::size_t>(i)]);
-        fres[i] = f;
-    }
+    const std::vector<plat::dir_entry> found = plat::list_dir();
+    // The table keeps the names that come first in byte order; only indices are sorted, and
+    // each kept entry is copied once, into its place.
+    std::vector<std::uint32_t> order(found.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const std::size_t kept = std::min<std::size_t>(found.size(), fres_size);
+    const auto by_name = [&](std::uint32_t a, std::uint32_t b) { return name_less(found[a].name, found[b].name); };
+    const auto cut = order.begin() + static_cast<std::ptrdiff_t>(kept);
+    if (cut != order.end()) std::nth_element(order.begin(), cut, order.end(), by_name);
+    std::sort(order.begin(), cut, by_name);
+    const auto count = static_cast<std::int32_t>(kept);
+    left_out = static_cast<std::int64_t>(found.size() - kept);
+
     // Leftovers of an earlier, larger scan would list files that are no longer there.
     for (std::int32_t i = count; i < filled; ++i) fres[i] = ffblk{};
     filled = count;
-    if (count == 0) endnr = 0;
+    endnr = count > 0 ? count - 1 : 0;
 
-    if (count > 0) {
-        endnr = count - 1;
-        for (std::int32_t i = 0; i <= count; ++i) {
-            if (endnr > 17) {
-                const std::int32_t p = std::min(i / (endnr / 18), 17);
+    // The progress bar: level i / (endnr / 18) after entry i, shown only when it grows, and only
+    // for a table of at least 19 entries.
+    int shown = -1;
+    for (std::int32_t i = 0; i <= count; ++i) {
+        if (i < count) fill_entry(fres[i], found[order[static_cast<std::size_t>(i)]]);
+        if (endnr > 17) {
+            const int p = std::min(i / (endnr / 18), 17);
+            if (p > shown) {
+                shown = p;
                 w_writeln(3, 2, 0x04, win_readdir, p_bar[p]);
                 show_window(win_readdir);
                 // The screen reaches the terminal only at a pause or a pass.
                 plat::pause(0);
-            }
-            for (std::int32_t j = i + 1; j < count; ++j) {
-                if (name_greater(fres[i], fres[j])) {
-                    f = fres[i];
-                    fres[i] = fres[j];
-                    fres[j] = f;
-                }
             }
         }
     }

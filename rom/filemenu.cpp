@@ -1,6 +1,7 @@
 // The file menu: the file list beside the information panel, loading and deleting.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "core/image.h"
 #include "core/layout.h"
@@ -31,6 +32,20 @@ ffblk* entry_under_bar()
 
 void redraw() { display_files(teller, phx, phy); }
 
+constexpr int message_attr = 0x1E;   // yellow on blue, like the frame's title
+constexpr int frame_row = 21;
+
+// The bottom line of the frame: how many files the table had no room for, if any.
+void frame_note()
+{
+    constexpr std::uint8_t line = 0xC4;
+    for (int c = 1; c <= 38; ++c) w_putcell(c, frame_row, line, 0x19, win_filemenu);
+    const std::int64_t n = dir_left_out();
+    if (n == 0) return;
+    const std::string text = " " + std::to_string(n) + (n == 1 ? " file" : " files") + " left out ";
+    write_cut(20 - static_cast<int>(text.size()) / 2, frame_row, message_attr, win_filemenu, text.c_str(), 38);
+}
+
 void show_bar()
 {
     move_phantom(phx, phy, bar_filelist);
@@ -57,6 +72,7 @@ void file_menu()
 {
     static const char blank[] = "                                      ";   // 38 spaces
     for (int r = 1; r <= 20; ++r) w_writeln(1, r, 0x1F, win_filemenu, blank);
+    frame_note();
     write_cut(17, 2, 0x4E, win_rominfo, title, 21);
     write_cut(17, 9, 0x4E, win_rominfo, curf.ff_name, 21);
 

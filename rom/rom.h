@@ -24,14 +24,16 @@ extern ffblk f;                 // working record of the scan; a load copies its
 
 extern char p_bar[18][19];      // the progress bar's 18 levels: k + 1 blocks, then spaces
 
-// The table keeps the first 1500 files that the directory delivers; the rest are left out.
-// Entries past those of the last scan are emptied by it, so rows past the last entry show
-// nothing. A directory without files leaves an empty table.
+// The table keeps the 1500 files whose names come first in byte order; the rest are left out
+// and counted. Entries past those of the last scan are emptied by it, so rows past the last
+// entry show nothing. A directory without files leaves an empty table.
 void read_dir();
 void display_files(int tellerx, int phx, int phy);
 // Number of entries that the last scan filled (0 before the first scan or for an empty
 // directory); rows from this index on are blank.
 std::int32_t dir_count();
+// Number of ordinary files that the last scan found beyond the table's 1500.
+std::int64_t dir_left_out();
 
 // Writes `p` into window `win_nr` from (co_x, co_y), at most `cells` characters, never past
 // the end of that row: names are cut where their field ends instead of running on into the

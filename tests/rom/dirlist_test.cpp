@@ -10,13 +10,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "core/image.h"
 #include "rom/rom.h"
+#include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
 #include "session.h"
@@ -71,14 +71,8 @@ struct scan {
     }
 };
 
-// The progress level (blocks shown) at each outer pass of the sort of `count` entries.
-std::vector<int> expected_levels(int count)
-{
-    std::vector<int> v;
-    const int step = (count - 1) / 18;
-    for (int i = 0; i <= count; ++i) v.push_back(std::min(i / step, 17) + 1);
-    return v;
-}
+// The bar is drawn once per level, each time one block longer, up to its 18 blocks.
+const std::vector<int> every_level = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
 void expect_sorted_table(int count)
 {
@@ -127,37 +121,34 @@ TEST(ReadDir, EntriesCarryTheDosAttributeAndPackedTimes)
     EXPECT_EQ(fres[1].ff_ftime, 0);
 }
 
-TEST(ReadDir, NineteenFilesShowOneLevelPerPass)
+TEST(ReadDir, NineteenFilesShowEveryLevelOnce)
 {
     scan d(19);
     read_dir();
     expect_sorted_table(19);
-    EXPECT_EQ(d.rec.levels, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                              16, 17, 18, 18, 18}));
+    EXPECT_EQ(d.rec.levels, every_level);
 }
 
-TEST(ReadDir, AThousandFilesAdvanceEveryFiftyFivePasses)
+TEST(ReadDir, AThousandFilesDrawTheBarOnlyWhenItGrows)
 {
     scan d(1000);
     read_dir();
     expect_sorted_table(1000);
-    ASSERT_EQ(d.rec.levels.size(), 1001u);
-    EXPECT_EQ(d.rec.levels[54], 1);
-    EXPECT_EQ(d.rec.levels[55], 2);
-    EXPECT_EQ(d.rec.levels[934], 17);
-    EXPECT_EQ(d.rec.levels[935], 18);
-    EXPECT_EQ(d.rec.levels, expected_levels(1000));
+    EXPECT_EQ(d.rec.levels, every_level) << "one flush per level, not one per entry";
+    EXPECT_EQ(dir_left_out(), 0);
 }
 
-TEST(ReadDir, TwoThousandFilesFillTheTableAndTheRestIsLeftOut)
+TEST(ReadDir, TwoThousandFilesKeepTheFirstFifteenHundredNamesInByteOrder)
 {
     scan d(2000);
     read_dir();
     expect_sorted_table(fres_size);
-    std::set<std::string> names;
-    for (int i = 0; i < 2000; ++i) names.insert(name_of(i));
-    for (int i = 0; i < fres_size; ++i) EXPECT_TRUE(names.count(fres[i].ff_name)) << fres[i].ff_name;
-    EXPECT_EQ(d.rec.levels, expected_levels(fres_size));
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) names.push_back(name_of(i));
+    std::sort(names.begin(), names.end());
+    for (int i = 0; i < fres_size; ++i) ASSERT_EQ(fres[i].ff_name, names[static_cast<std::size_t>(i)]) << "at " << i;
+    EXPECT_EQ(dir_left_out(), 500);
+    EXPECT_EQ(d.rec.levels, every_level);
 }
 
 TEST(ReadDir, AnEmptyDirectoryLeavesAnEmptyTable)
@@ -172,6 +163,63 @@ TEST(ReadDir, AnEmptyDirectoryLeavesAnEmptyTable)
     EXPECT_EQ(endnr, 0);
     EXPECT_EQ(fres[0].ff_name[0], '\0');
     EXPECT_TRUE(d.rec.levels.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ==== In the file menu ====
+
+std::string frame_line(const std::string& note)
+{
+    // The bottom line of window 4: corners, line pieces, the note in the middle.
+    const int from = note.empty() ? 20 : 20 - static_cast<int>(note.size()) / 2;
+    std::string line = "└";
+    for (int c = 1; c <= 38; ++c) {
+        const int k = c - from;
+        line += k >= 0 && k < static_cast<int>(note.size()) ? note.substr(static_cast<std::size_t>(k), 1) : "─";
+    }
+    return line + "┘";
+}
+
+TEST(FileMenuScan, MoreThanTheTableHoldsListsTheFirstNamesInByteOrderAndSaysHowManyAreLeftOut)
+{
+    session s{{}, false};
+    std::vector<std::string> names;
+    for (int i = 0; i < fres_size + 5; ++i) {
+        names.push_back(name_of(i));
+        std::ofstream(s.path(name_of(i))) << i;
+    }
+    std::sort(names.begin(), names.end());
+    s.start();
+    s.tap(key_enter);
+    EXPECT_EQ(s.text(3, 3, 12), names[0]) << s.dump();
+    EXPECT_EQ(s.text(21, 0, 40), frame_line(" 5 files left out ")) << s.dump();
+    s.tap(key_end, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1]) << s.dump();
+    for (int r = 4; r <= 19; ++r) EXPECT_EQ(s.text(r, 1, 39), std::string(38, ' ')) << "row " << r;
+    s.tap(key_pgup, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1 - 17]);
+
+    // Four of the five gone, then F2: one left out.
+    s.tap(key_esc);
+    for (std::size_t i = fres_size; i < fres_size + 4; ++i) std::remove(s.path(names[i]).c_str());
+    s.tap(key_f2).tap(key_enter);
+    EXPECT_EQ(s.text(21, 0, 40), frame_line(" 1 file left out ")) << s.dump();
+    s.tap(key_end, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1]) << s.dump();
+
+    // Two more gone: everything fits, and the frame is plain again.
+    s.tap(key_esc);
+    std::remove(s.path(names[fres_size - 1]).c_str());
+    std::remove(s.path(names[fres_size + 4]).c_str());
+    s.tap(key_f2).tap(key_enter);
+    EXPECT_EQ(s.text(21, 0, 40), frame_line("")) << s.dump();
+    s.tap(key_end, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 2]) << s.dump();
+    s.tap(key_esc).tap(key_esc);
+    s.expect_exit(0);
 }
 
 }  // namespace
