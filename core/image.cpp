@@ -6,7 +6,7 @@
 
 #include "core/layout.h"
 
-std::vector<std::uint8_t> fbuffer;
+image_bytes fbuffer;
 bool image_loaded = false;
 std::int32_t flen = 0;
 std::int32_t headr = 0;
@@ -33,7 +33,7 @@ void keep_loaded_page(std::size_t index)
 
 }  // namespace
 
-void install_image(std::vector<std::uint8_t>&& bytes)
+void install_image(image_bytes&& bytes)
 {
     fbuffer = std::move(bytes);
     flen = static_cast<std::int32_t>(fbuffer.size());
@@ -43,6 +43,8 @@ void install_image(std::vector<std::uint8_t>&& bytes)
     detect_mapping();
     form_opinion();
 }
+
+void install_image(const std::vector<std::uint8_t>& bytes) { install_image(image_bytes(bytes.begin(), bytes.end())); }
 
 std::uint8_t rom_byte(std::int64_t n)
 {

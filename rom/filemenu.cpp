@@ -32,8 +32,18 @@ ffblk* entry_under_bar()
 
 void redraw() { display_files(teller, phx, phy); }
 
+constexpr int message_row = 20;      // the blank row under the list
 constexpr int message_attr = 0x1E;   // yellow on blue, like the frame's title
 constexpr int frame_row = 21;
+
+// Row 20: why the last load failed, until the list is drawn again or the next load.
+void show_message(const std::string& text)
+{
+    static const char blank[] = "                                      ";   // 38 spaces
+    w_writeln(1, message_row, 0x1F, win_filemenu, blank);
+    write_cut(1, message_row, message_attr, win_filemenu, text.c_str(), 38);
+    show_window(win_filemenu);
+}
 
 // The bottom line of the frame: how many files the table had no room for, if any.
 void frame_note()
@@ -142,8 +152,16 @@ void file_menu()
         if (kblib_map[key_enter]) {
             const ffblk* e = entry_under_bar();
             if (e && e->ff_name[0] != '\0') {
-                load_rom(*e);
-                show_rom_info();
+                std::string why;
+                const bool loaded = load_rom(*e, why);
+                show_message(why);
+                if (loaded) {
+                    show_rom_info();
+                } else {
+                    // The image in memory stays; the menu goes on. Enter counts once, as after a load.
+                    plat::pause(100);
+                    kblib_map[key_enter] = 0;
+                }
             }
         }
     }

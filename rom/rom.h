@@ -44,10 +44,11 @@ void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells
 extern char title[25];                      // cartridge name from the internal header
 extern ffblk curf;                          // the loaded file's entry
 
-// Reads the file whole and makes it the image (core/image.h). Ends the program with "Couldn't
-// open file NAME" when it cannot be opened or delivers fewer bytes than its length, and with
-// the "Not enough memory" message when there is no memory for it or it has 2 GiB or more.
-void load_rom(const ffblk& entry);
+// Reads the file whole and makes it the image (core/image.h), and its entry f and curf. When
+// it cannot be opened or read whole, is 2 GiB or more or finds no memory, the image in memory
+// and the entries stay as they were, and `why` says what went wrong in one line for the file
+// menu ("Can't open: No such file or directory").
+bool load_rom(const ffblk& entry, std::string& why);
 
 // ==== rominfo.cpp: the information panel ====
 void show_rom_info();

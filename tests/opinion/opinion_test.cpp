@@ -13,7 +13,7 @@ namespace {
 
 void install(const romgen::bytes& img)
 {
-    fbuffer = img;
+    fbuffer.assign(img.begin(), img.end());
     flen = static_cast<std::int32_t>(img.size());
     image_loaded = true;
 }
