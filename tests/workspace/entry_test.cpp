@@ -71,13 +71,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "Roms are always bigger than 32767 Bytes!  "}),
     [](const auto& info) { return std::string(info.param.id); });
 
-TEST(Workspace, ThirtyTwoKilobytesAreEnoughAndTheMissingHeaderReadsAsZero)
+TEST(Workspace, ThirtyTwoKilobytesAreEnoughAndTheRulesMissingHeaderReadsAsZero)
 {
-    // 32768 bytes: the header position lies past the end, so both vectors read as 0.
-    session s{{{"EXACT.BIN", bytes(32768, 0xEA)}}};
+    // A 32 KiB dump without copier header: the header and a reset vector of $8000 at its end.
+    bytes dump(32768, 0xEA);
+    dump[0x7FFC] = 0x00, dump[0x7FFD] = 0x80;
+    session s{{{"EXACT.BIN", dump}}};
     load_and_open(s);
     EXPECT_EQ(s.text(0, 2, 8), "65C816") << s.dump();
-    EXPECT_EQ(top_offset(s), "512");
+    EXPECT_EQ(top_offset(s), "0");
+    EXPECT_EQ(top_mnemonic(s), "NOP");
+    EXPECT_EQ(data_offset(s), 0);
+
+    // The loader's rule takes every 32 KiB file for one with a copier header, whose header
+    // place lies past the end: F3 reads it so, and both vectors read as 0.
+    s.tap(key_esc).tap(key_up).tap(key_enter).tap(key_f3).tap(key_esc);
+    open_workspace(s);
+    EXPECT_EQ(top_offset(s), "512") << s.dump();
     EXPECT_EQ(top_mnemonic(s), "NOP");
     EXPECT_EQ(data_offset(s), 512);
 }
