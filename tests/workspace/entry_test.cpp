@@ -92,6 +92,39 @@ TEST(Workspace, ThirtyTwoKilobytesAreEnoughAndTheRulesMissingHeaderReadsAsZero)
     EXPECT_EQ(data_offset(s), 512);
 }
 
+// A refusal after an earlier listing: the message stands in empty panes, and the next image
+// that passes gets its listing and bar back.
+TEST(Workspace, ARefusalAfterAListingIsWrittenOverClearedPanes)
+{
+    session s{{{"GAME.SMC", make_image(lorom)}, {"SMALL.BIN", bytes(1000, 0xEA)}}};
+    load_and_open(s);
+    ASSERT_EQ(top_mnemonic(s), "SEI") << s.dump();
+    s.tap(key_esc).tap(key_up).tap(key_enter).tap(key_down, true).tap(key_enter).tap(key_esc);
+    open_workspace(s);
+    const std::string line4 = "If this is a ROM I'm Santa Claus, open A rom!!";
+    const std::string line5 = "Roms are always bigger than 32767 Bytes!  ";
+    const std::string press = "Please press ESC";
+    for (int r = 1; r <= 10; ++r) {
+        std::string expected(78, ' ');
+        if (r == 4) expected.replace(3, line4.size(), line4);
+        if (r == 5) expected.replace(3, line5.size(), line5);
+        if (r == 8) expected.replace(3, press.size(), press);
+        EXPECT_EQ(s.text(r, 1, 79), expected) << "listing row " << r << "\n" << s.dump();
+        EXPECT_EQ(s.text(12 + r, 1, 79), std::string(78, ' ')) << "hex editor row " << r;
+    }
+    EXPECT_EQ(s.attr(1, 2), 0x4F) << "no bar left on the top row";
+    EXPECT_EQ(s.attr(1, 14), 0x1F);
+    s.tap(key_esc);
+
+    // Back to the cartridge: its listing and bar as on the first opening.
+    s.tap(key_up).tap(key_enter).tap(key_up, true).tap(key_enter).tap(key_esc);
+    open_workspace(s);
+    EXPECT_EQ(top_mnemonic(s), "SEI") << s.dump();
+    EXPECT_EQ(s.attr(1, 2), 0x1F);
+    EXPECT_EQ(s.attr(40, 2), 0x1F);
+    EXPECT_EQ(s.attr(41, 2), 0x4F);
+}
+
 // ==== Entry at the reset vector ====
 
 class Entry : public ::testing::TestWithParam<layout> {};
