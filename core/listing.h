@@ -20,8 +20,9 @@ extern std::uint8_t cwindow;    // active pane: 0 code, 1 data
 std::uint32_t console_address(std::int64_t file_offset);
 // File offset of a console address; sets hibank to the mirror the address lies in.
 std::int64_t reverse_map(std::uint32_t address);
-// File offset of a bank-0 vector value (reset or NMI), held within headr .. flen - 24; when an
-// image is too small for that range (flen - 24 < headr) the lower bound wins: headr.
+// File offset of a bank-0 vector value (reset or NMI): the target itself when it lies in the
+// ROM (headr .. flen - 1), else held within headr .. flen - 24; when an image is too small for
+// that range (flen - 24 < headr) the lower bound wins: headr.
 std::int32_t vector_target(std::uint16_t v);
 
 // ==== sizes.cpp: the instruction-size table ====

@@ -177,7 +177,8 @@ void command_loop()
             plat::pause(command_pause_ms);
         }
         if (kblib_map[key_equals]) {
-            if (++oldbase > flen - 24) oldbase = flen - 24;
+            // A vector may have put the code base past flen - 24; + never moves it back.
+            if (oldbase < flen - 24) ++oldbase;
             rebuild();
             plat::pause(command_pause_ms);
         }

@@ -1,4 +1,5 @@
 // Opening the workspace, its refusals, the listing keys, the key strips and closing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/listing.h"
@@ -168,6 +169,71 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Entry, ::testing::ValuesIn(all_layouts),
                              return std::string(info.param.hirom ? "HiROM" : "LoROM") +
                                     (info.param.header ? "WithHeader" : "");
                          });
+
+// ==== A reset vector near the end of the image ====
+
+struct near_end_case {
+    const char* id;
+    bool hirom;
+    std::size_t size;
+};
+
+void PrintTo(const near_end_case& c, std::ostream* os) { *os << c.id; }
+
+// A cartridge without copier header whose reset vector $FFFB leads 5 bytes before the end:
+// SEI, XCE, then an SBC long whose operand would run past the end.
+bytes vector_at_the_end(const near_end_case& c)
+{
+    bytes b(c.size, 0xEA);
+    const std::size_t h = c.hirom ? 0xFFC0 : 0x7FC0;
+    const std::string name = "KEVO VECTOR AT END   ";
+    std::copy(name.begin(), name.end(), b.begin() + static_cast<std::ptrdiff_t>(h));
+    b[h + 0x15] = c.hirom ? 0x21 : 0x20;
+    b[h + 0x3C] = 0xFB, b[h + 0x3D] = 0xFF;
+    b[c.size - 5] = 0x78;   // SEI; the vector's own bytes follow: FB (XCE), FF (SBC long)
+    return b;
+}
+
+class NearTheEnd : public ::testing::TestWithParam<near_end_case> {};
+
+TEST_P(NearTheEnd, TheListingStartsAtTheVectorAndEveryKeyStaysInside)
+{
+    const near_end_case& c = GetParam();
+    const long target = static_cast<long>(c.size) - 5;
+    session s{{{"END.SFC", vector_at_the_end(c)}}};
+    load_and_open(s);
+    EXPECT_EQ(top_offset(s), std::to_string(target)) << s.dump();
+    EXPECT_EQ(code_base(s), target);
+    EXPECT_EQ(top_address(s), "00:FFFB");
+    EXPECT_EQ(top_mnemonic(s), "SEI");
+    EXPECT_EQ(s.text(3, 22, 25), "XCE");
+    EXPECT_EQ(s.text(4, 2, 8), std::to_string(target + 2) + " ");
+    EXPECT_EQ(s.text(4, 22, 40), std::string(18, ' ')) << "an instruction cut by the end shows no text";
+    EXPECT_EQ(s.text(14, 2, 19), "78 FB FF EA EA   ");
+
+    // Down and PgDn find no row that fits.
+    const auto at_vector = screen_cells(s);
+    s.tap(key_down).tap(key_pgdn);
+    EXPECT_EQ(screen_cells(s), at_vector) << s.dump();
+    // + leaves a code base past flen - 24 where it is; - moves it back a byte; Home returns.
+    s.tap(key_equals);
+    EXPECT_EQ(code_base(s), target);
+    s.tap(key_minus);
+    EXPECT_EQ(code_base(s), target - 1);
+    s.tap(key_home, true);
+    EXPECT_EQ(code_base(s), target);
+    EXPECT_EQ(top_offset(s), std::to_string(target));
+    // The widths re-synchronise within the few instructions there are.
+    s.tap(key_a).tap(key_x);
+    EXPECT_EQ(top_offset(s), std::to_string(target));
+    s.tap(key_esc);
+    EXPECT_THAT(s.text(9, 30, 50), ::testing::HasSubstr("MAIN MENU")) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NearTheEnd,
+                         ::testing::Values(near_end_case{"HiRom64KiB", true, 0x10000},
+                                           near_end_case{"LoRom32KiB", false, 0x8000}),
+                         [](const auto& info) { return std::string(info.param.id); });
 
 // ==== Listing steps ====
 
