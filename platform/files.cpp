@@ -22,16 +22,31 @@ std::vector<dir_entry> list_dir()
     const int at = dirfd(dir);
     while (const dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;   // hidden files, and "." and ".."
-        // Kinds that the entry already names as something else need no look.
-        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+        if (e->d_type == DT_REG) {
+            found.push_back({e->d_name});
+            continue;
+        }
+        // Links, and entries of file systems that do not say what they are, need a look; the
+        // other kinds are no ordinary files.
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
         struct stat st;
         // Following symbolic links: a link counts when it leads to a regular file.
         if (fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         found.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size),
-                         static_cast<std::int64_t>(st.st_mtime)});
+                         static_cast<std::int64_t>(st.st_mtime), true});
     }
     closedir(dir);
     return found;
+}
+
+bool measure_file(dir_entry& e)
+{
+    struct stat st;
+    if (stat(e.name.c_str(), &st) != 0) return false;
+    e.size = static_cast<std::uint64_t>(st.st_size);
+    e.mtime = static_cast<std::int64_t>(st.st_mtime);
+    e.measured = true;
+    return true;
 }
 
 read_result read_file(const std::string& name, const read_room& room)

@@ -86,12 +86,18 @@ struct dir_entry {
     std::string name;
     std::uint64_t size = 0;
     std::int64_t mtime = 0;   // seconds since the epoch
+    bool measured = false;    // size and mtime are filled in
 };
 
 // The ordinary files of the current directory, in the order the system delivers them: regular
 // files and symbolic links that lead to one; no directories, no other kinds, no names that
-// start with a dot. All of them: the caller chooses which to keep.
+// start with a dot. All of them: the caller chooses which to keep. A look at each file costs a
+// system call, so entries that the directory itself names as regular files come without their
+// size and time (measured false); measure_file fills them in when they are wanted.
 std::vector<dir_entry> list_dir();
+// Fills in e.size and e.mtime of the file e.name, following symbolic links; false when the
+// file is no longer there.
+bool measure_file(dir_entry& e);
 
 enum class read_status { ok, cannot_open, too_large, no_memory, read_error, short_read };
 struct read_result {

@@ -30,7 +30,11 @@ ffblk* entry_under_bar()
     return e >= 0 && e < fres_size ? &fres[e] : nullptr;
 }
 
-void redraw() { display_files(teller, phx, phy); }
+void redraw()
+{
+    measure_entries(teller, page);
+    display_files(teller, phx, phy);
+}
 
 constexpr int message_row = 20;      // the blank row under the list
 constexpr int message_attr = 0x1E;   // yellow on blue, like the frame's title

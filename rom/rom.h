@@ -34,6 +34,10 @@ void display_files(int tellerx, int phx, int phy);
 std::int32_t dir_count();
 // Number of ordinary files that the last scan found beyond the table's 1500.
 std::int64_t dir_left_out();
+// The scan names the files; their sizes and times it measures for the first page only (a
+// system call each). This fills them in for entries first .. first + count - 1 that lack them,
+// before they are shown.
+void measure_entries(std::int32_t first, int count);
 
 // Writes `p` into window `win_nr` from (co_x, co_y), at most `cells` characters, never past
 // the end of that row: names are cut where their field ends instead of running on into the

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,38 @@ TEST(FileMenu, RereadingTheDirectoryClearsWhatIsGone)
     EXPECT_EQ(value_at(s, 9), "");
     s.tap(key_esc).tap(key_esc);
     s.expect_exit(0);
+}
+
+TEST(FileMenu, SizesShowWhatTheThirtyTwoBitFieldHolds)
+{
+    session s{{}, false};
+    // Sparse files: no disk space is used.
+    for (const auto& [name, size] : {std::pair{"HUGE.BIN", 2147483648ull}, std::pair{"VAST.BIN", 4294967296ull + 10}}) {
+        std::ofstream(s.path(name)).close();
+        fs::resize_file(s.path(name), size);
+    }
+    s.start();
+    open_menu(s);
+    EXPECT_EQ(size_at(s, 3), "2147483648") << s.dump();
+    EXPECT_EQ(size_at(s, 4), "4294967295") << "the size field holds 32 bits";
+}
+
+// Past the first page the sizes are looked up when the list gets there: they are the files'
+// sizes all the same, and a file gone in between shows 0.
+TEST(FileMenu, SizesFurtherDownAreTheFilesOwn)
+{
+    session s{numbered(40)};
+    open_menu(s);
+    fs::remove(s.path("F30.BIN"));
+    s.tap(key_pgdn, true);
+    EXPECT_EQ(name_at(s, 3), "F17.BIN") << s.dump();
+    EXPECT_EQ(size_at(s, 3), "17");
+    EXPECT_EQ(size_at(s, 19), "33");
+    EXPECT_EQ(name_at(s, 16), "F30.BIN");
+    EXPECT_EQ(size_at(s, 16), "0");
+    s.tap(key_pgdn, true);
+    EXPECT_EQ(size_at(s, 3), "34");
+    EXPECT_EQ(size_at(s, 8), "39");
 }
 
 TEST(FileMenu, AnEmptyFileLoadsAsAnEmptyImage)
