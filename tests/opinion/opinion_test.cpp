@@ -131,6 +131,40 @@ TEST(SecondOpinionRound, ATieKeepsTheRulesAnswer)
     EXPECT_EQ(current_layout(), header_rule);
 }
 
+// The checksum as defined, byte by byte: the largest power of two once, then the rest repeated
+// up to twice that.
+std::uint16_t checksum_by_definition(const romgen::bytes& img, std::size_t header)
+{
+    if (img.size() <= header) return 0;
+    const std::size_t n = img.size() - header;
+    std::size_t p = 1;
+    while (p * 2 <= n) p *= 2;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < p; ++i) sum += img[header + i];
+    if (n > p)
+        for (std::size_t i = 0; i < p; ++i) sum += img[header + p + i % (n - p)];
+    return static_cast<std::uint16_t>(sum);
+}
+
+TEST(Checksums, BothReadingsInOnePassAreTheSumsAsDefined)
+{
+    std::uint32_t state = 12345;
+    for (std::size_t size : {0u, 1u, 511u, 512u, 513u, 0x8000u, 0x8200u, 0x48000u, 0x50000u, 0x60200u, 0x70000u,
+                             0x70200u, 0x7FFFFu}) {
+        romgen::bytes img(size);
+        for (auto& b : img) {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<std::uint8_t>(state >> 23);
+        }
+        install(img);
+        const checksum_pair both = rom_checksums();
+        EXPECT_EQ(both.no_header, checksum_by_definition(img, 0)) << size;
+        EXPECT_EQ(both.copier, checksum_by_definition(img, 512)) << size;
+        EXPECT_EQ(rom_checksum(0), both.no_header) << size;
+        EXPECT_EQ(rom_checksum(512), both.copier) << size;
+    }
+}
+
 TEST(SecondOpinionRound, ImpossibleLayoutsNeverReadPastTheImage)
 {
     // A file too small for any header place: every layout scores as impossible.
