@@ -1,4 +1,4 @@
-// The directory scan with its exchange sort on a full table, and the load of a 4 MiB image.
+// The directory scan on a full table, and the load of a 4 MiB and a 64 MiB image.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,27 +57,31 @@ void BM_ReadDirFullTable(benchmark::State& state)
 }
 BENCHMARK(BM_ReadDirFullTable)->Unit(benchmark::kMillisecond);
 
-void BM_Load4MiB(benchmark::State& state)
+// Loading an image of `state.range(0)` MiB: the read, the layout rule and the second opinion
+// with its checksums over the whole image.
+void BM_Load(benchmark::State& state)
 {
     bench_dir dir;
     romgen::options o;
     o.hirom = true;
     o.copier = true;
-    o.rom_bytes = 4 << 20;
+    o.rom_bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    o.rom_size = 0x0D;
     const romgen::bytes image = romgen::make_image(o);
     std::ofstream("BIG.SMC", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     plat::use(&backend);
     ffblk entry{};
     std::snprintf(entry.ff_name, sizeof entry.ff_name, "BIG.SMC");
+    std::string why;
     for (auto _ : state) {
-        load_rom(entry);
+        if (!load_rom(entry, why)) state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(base);
     }
     if (sendmode != 1 || headr != 512) state.SkipWithError("not classified as HiROM with copier header");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * flen);
 }
-BENCHMARK(BM_Load4MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->ArgName("MiB")->Arg(4)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 #include "core/layout.h"
 
-std::vector<std::uint8_t> fbuffer;
+image_bytes fbuffer;
 bool image_loaded = false;
 std::int32_t flen = 0;
 std::int32_t headr = 0;
@@ -80,7 +80,7 @@ void write_back(std::int64_t at, const std::vector<std::uint8_t>& bytes)
 
 }  // namespace
 
-void install_image(std::vector<std::uint8_t>&& bytes)
+void install_image(image_bytes&& bytes)
 {
     fbuffer = std::move(bytes);
     flen = static_cast<std::int32_t>(fbuffer.size());
@@ -93,6 +93,8 @@ void install_image(std::vector<std::uint8_t>&& bytes)
     detect_mapping();
     form_opinion();
 }
+
+void install_image(const std::vector<std::uint8_t>& bytes) { install_image(image_bytes(bytes.begin(), bytes.end())); }
 
 std::uint8_t rom_byte(std::int64_t n)
 {
@@ -161,7 +163,7 @@ bool changed_since_load(std::int64_t n) { return loaded_byte(n) != rom_byte(n); 
 
 std::vector<std::uint8_t> loaded_image()
 {
-    std::vector<std::uint8_t> out(fbuffer);
+    std::vector<std::uint8_t> out(fbuffer.begin(), fbuffer.end());
     for (std::size_t index = 0; index < as_loaded.pages.size(); ++index) {
         if (!as_loaded.pages[index]) continue;
         const std::size_t first = index * page_bytes;

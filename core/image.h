@@ -5,10 +5,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
+// An allocator whose new elements are left uninitialised: the image's buffer is filled by the
+// read that follows, and zeroing it first would write every page of a large image twice.
+template <typename T>
+struct uninitialised_allocator : std::allocator<T> {
+    uninitialised_allocator() = default;
+    template <typename U>
+    uninitialised_allocator(const uninitialised_allocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        std::construct_at(p, std::forward<Args>(args)...);
+    }
+};
+using image_bytes = std::vector<std::uint8_t, uninitialised_allocator<std::uint8_t>>;
+
 // ==== image.cpp: the bytes ====
-extern std::vector<std::uint8_t> fbuffer;   // the whole file, copier header included
+extern image_bytes fbuffer;                 // the whole file, copier header included
 extern bool image_loaded;                   // false until the first load (a null image)
 extern std::int32_t flen;                   // length of the image in bytes
 extern std::int32_t headr;                  // 0 or 512: bytes of copier header before the ROM
@@ -16,8 +39,10 @@ extern std::int32_t base;                   // file offset of the internal heade
 extern std::int32_t sendmode;               // 0 LoROM, 1 HiROM
 
 // Makes `bytes` the image, as loaded: the old image and what was known of it go. The layout is
-// decided afresh (detect_mapping, then the ranking of layout_rank.cpp).
-void install_image(std::vector<std::uint8_t>&& bytes);
+// decided afresh (detect_mapping, then form_opinion in layout_rank.cpp).
+void install_image(image_bytes&& bytes);
+// The same for bytes held elsewhere (a copy).
+void install_image(const std::vector<std::uint8_t>& bytes);
 
 // The byte at file offset `n`, or 0 for an offset outside the image: a header position past
 // the end of a short image reads as zeros.

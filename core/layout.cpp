@@ -1,6 +1,8 @@
 // The loader's rule for the layout of an image, and the layouts as values.
 #include "core/layout.h"
 
+#include <algorithm>
+
 #include "core/image.h"
 
 namespace {
@@ -88,19 +90,111 @@ const char* layout_name(const rom_layout& l)
     return l.headr ? "LoROM, copier header" : "LoROM, no header";
 }
 
+namespace {
+
+// Byte sum of fbuffer[from, to); the total wraps, and only its low 16 bits matter. Kept to
+// 32-bit lanes in blocks, which compilers turn into vector adds.
+std::uint64_t byte_sum(std::int64_t from, std::int64_t to)
+{
+    const std::uint8_t* b = fbuffer.data();
+    std::uint64_t sum = 0;
+    constexpr std::int64_t block = 1 << 16;   // 65536 bytes of at most 255 fit in 32 bits
+    for (std::int64_t start = from; start < to; start += block) {
+        const std::int64_t stop = std::min(to, start + block);
+        std::uint32_t part = 0;
+        for (std::int64_t i = start; i < stop; ++i) part += b[i];
+        sum += part;
+    }
+    return sum;
+}
+
+// Prefix sums of the image (the sum of the bytes before an offset) at up to eight offsets,
+// all taken in one pass.
+class prefix_sums {
+public:
+    void want(std::int64_t at) { points_[count_++] = at; }
+    void take()
+    {
+        std::sort(points_.begin(), points_.begin() + count_);
+        std::int64_t pos = 0;
+        std::uint64_t total = 0;
+        for (int k = 0; k < count_; ++k) {
+            total += byte_sum(pos, points_[k]);
+            pos = points_[k];
+            sums_[k] = total;
+        }
+    }
+    std::uint64_t before(std::int64_t at) const
+    {
+        for (int k = 0; k < count_; ++k)
+            if (points_[k] == at) return sums_[k];
+        return 0;
+    }
+
+private:
+    std::array<std::int64_t, 8> points_{};
+    std::array<std::uint64_t, 8> sums_{};
+    int count_ = 0;
+};
+
+// One reading of the checksum: the ROM behind `header` counts [header, header + p) once, with
+// p its largest power of two, then the rest [header + p, end) q = p / rest times over and the
+// first r = p % rest bytes of the rest once more: the rest repeated up to 2p.
+struct sum_plan {
+    std::int64_t header = 0, p = 0, end = 0, partial = 0;   // partial = header + p + r
+    std::uint64_t times = 0;                                // q
+    bool empty = true;
+
+    explicit sum_plan(std::int64_t h) : header(h)
+    {
+        end = image_end();
+        const std::int64_t n = end - header;
+        if (n <= 0) return;
+        empty = false;
+        p = 1;
+        while (p * 2 <= n) p *= 2;
+        const std::int64_t rest = n - p;
+        partial = header + p + (rest ? p % rest : 0);
+        times = rest ? static_cast<std::uint64_t>(p / rest) : 0;
+    }
+    void want(prefix_sums& s) const
+    {
+        if (empty) return;
+        s.want(header);
+        s.want(header + p);
+        s.want(partial);
+        s.want(end);
+    }
+    std::uint16_t sum(const prefix_sums& s) const
+    {
+        if (empty) return 0;
+        const std::uint64_t mid = s.before(header + p);
+        const std::uint64_t whole = mid - s.before(header);
+        const std::uint64_t rest = s.before(end) - mid;
+        const std::uint64_t partial_sum = s.before(partial) - mid;
+        return static_cast<std::uint16_t>(whole + times * rest + partial_sum);
+    }
+};
+
+}  // namespace
+
 std::uint16_t rom_checksum(std::int64_t header)
 {
-    const std::int64_t n = image_end() - header;
-    if (n <= 0) return 0;
-    const std::uint8_t* rom = fbuffer.data() + header;
-    std::int64_t p = 1;
-    while (p * 2 <= n) p *= 2;
-    std::uint32_t sum = 0;
-    for (std::int64_t i = 0; i < p; ++i) sum += rom[i];
-    const std::int64_t rest = n - p;
-    if (rest > 0)
-        for (std::int64_t i = 0; i < p; ++i) sum += rom[p + i % rest];
-    return static_cast<std::uint16_t>(sum);
+    const sum_plan plan(header);
+    prefix_sums sums;
+    plan.want(sums);
+    sums.take();
+    return plan.sum(sums);
+}
+
+checksum_pair rom_checksums()
+{
+    const sum_plan plain(0), copier(512);
+    prefix_sums sums;
+    plain.want(sums);
+    copier.want(sums);
+    sums.take();
+    return {plain.sum(sums), copier.sum(sums)};
 }
 
 bool checksum_for_valid_pair(std::uint16_t& sum)

@@ -1,8 +1,8 @@
 // How the image is laid out: whether a 512-byte copier header precedes the cartridge data and
 // whether the cartridge is mapped LoROM or HiROM. Two answers: the loader's own rule
-// (detect_mapping), which decides when a file is loaded, and a second opinion that ranks the
-// four layouts from the facts that ROM utilities go by, so that the panel can point out a
-// better one and F3 can switch to it.
+// (detect_mapping), a rule of thumb on a few bytes, and a second opinion that ranks the four
+// layouts from the facts that ROM utilities go by. A load reads the image with the best-ranked
+// layout; the panel names the rule's answer when it differs, and F3 goes round the layouts.
 #pragma once
 
 #include <array>
@@ -36,6 +36,12 @@ std::uint16_t rom_checksum(std::int64_t header);
 // checksum and its complement: the pair's four bytes then add up to 0x1FE whatever their value.
 // False when the header lies outside the image.
 bool checksum_for_valid_pair(std::uint16_t& sum);
+// Both readings at once, without and with a 512-byte copier header, in one pass over the image.
+struct checksum_pair {
+    std::uint16_t no_header;
+    std::uint16_t copier;
+};
+checksum_pair rom_checksums();
 
 // ==== layout_rank.cpp: the second opinion ====
 
@@ -49,10 +55,15 @@ std::array<layout_score, 4> rank_layouts();
 
 // The ranking of the last load, and where F3 stands in its round of the layouts.
 extern std::array<layout_score, 4> opinion;
-extern int opinion_turn;   // F3 presses since the load
+extern int opinion_turn;        // F3 presses since the load
+extern rom_layout header_rule;  // the loader's rule's answer for the loaded image
 
-// After a load: ranks the layouts and starts the round afresh.
+// After a load, with detect_mapping's answer current: keeps that answer as header_rule, ranks
+// the layouts and reads the image with the best one (opinion[0]; the rule's answer wins a tie),
+// and starts the round afresh. A file of at most 32767 bytes has no header place to choose and
+// keeps the rule's answer.
 void form_opinion();
-// F3: the next layout in the round (the best ones that differ from the loaded decision first,
-// the loaded decision last), made current. Nothing for a file of at most 32767 bytes.
+// F3: the next layout in the round (the rule's answer first when the load chose another, then
+// the others best first, the loaded layout last), made current. Nothing for a file of at most
+// 32767 bytes.
 void next_layout();

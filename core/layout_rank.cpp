@@ -6,10 +6,11 @@
 
 std::array<layout_score, 4> opinion;
 int opinion_turn = 0;
+rom_layout header_rule{512, 0};
 
 namespace {
 
-// The decision of the load, from which the round of F3 starts.
+// The layout of the load, from which the round of F3 starts.
 rom_layout loaded_layout{0, 0};
 
 constexpr rom_layout all_layouts[4] = {{0, 0}, {512, 0}, {0, 1}, {512, 1}};
@@ -44,7 +45,16 @@ int first_instruction_score(std::uint8_t op)
     }
 }
 
-int score(const rom_layout& l, std::uint16_t sum_no_header, std::uint16_t sum_header)
+// Whether the header at `l` carries a checksum and its complement that add up to 0xFFFF: only
+// then is the sum over the whole image worth taking.
+bool has_checksum_pair(const rom_layout& l)
+{
+    const std::int64_t b = l.base();
+    if (b + 0x40 > flen) return false;
+    return static_cast<std::uint16_t>(word_at(b + hdr_complement) + word_at(b + hdr_checksum)) == 0xFFFF;
+}
+
+int score(const rom_layout& l, const checksum_pair& sums)
 {
     const std::int64_t b = l.base();
     if (b + 0x40 > flen) return -100;   // the header would lie past the end of the image
@@ -52,10 +62,9 @@ int score(const rom_layout& l, std::uint16_t sum_no_header, std::uint16_t sum_he
     // A copier header makes the length 512 more than a multiple of 32 KiB.
     const bool odd_length = flen % 0x8000 == 512;
     if ((l.headr == 512) == odd_length) s += 4;
-    const std::uint16_t complement = word_at(b + hdr_complement), checksum = word_at(b + hdr_checksum);
-    if (static_cast<std::uint16_t>(complement + checksum) == 0xFFFF) {
+    if (has_checksum_pair(l)) {
         s += 4;
-        if (checksum == (l.headr ? sum_header : sum_no_header)) s += 2;
+        if (word_at(b + hdr_checksum) == (l.headr ? sums.copier : sums.no_header)) s += 2;
     }
     if (fits_map_mode(rom_byte(b + hdr_map_mode), l.sendmode)) s += 3;
     const std::uint16_t reset = word_at(b + hdr_reset);
@@ -81,9 +90,13 @@ int score(const rom_layout& l, std::uint16_t sum_no_header, std::uint16_t sum_he
 
 std::array<layout_score, 4> rank_layouts()
 {
-    const std::uint16_t sum0 = rom_checksum(0), sum512 = rom_checksum(512);
+    // The sums over the whole image, both readings in one pass, and only when a header could
+    // use them.
+    bool any_pair = false;
+    for (const rom_layout& l : all_layouts) any_pair = any_pair || has_checksum_pair(l);
+    const checksum_pair sums = any_pair ? rom_checksums() : checksum_pair{0, 0};
     std::array<layout_score, 4> ranked;
-    for (int i = 0; i < 4; ++i) ranked[i] = {all_layouts[i], score(all_layouts[i], sum0, sum512)};
+    for (int i = 0; i < 4; ++i) ranked[i] = {all_layouts[i], score(all_layouts[i], sums)};
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const layout_score& a, const layout_score& b) { return a.score > b.score; });
     return ranked;
@@ -91,8 +104,15 @@ std::array<layout_score, 4> rank_layouts()
 
 void form_opinion()
 {
+    header_rule = current_layout();
     opinion = rank_layouts();
     opinion_turn = 0;
+    // The rule's answer goes first among the layouts that share the best score, so that the
+    // two opinions disagree only where the evidence does.
+    for (int i = 1; i < 4 && opinion[i].score == opinion[0].score; ++i)
+        if (opinion[i].layout == header_rule) std::rotate(opinion.begin(), opinion.begin() + i, opinion.begin() + i + 1);
+    // A file too small for any header place keeps the rule's base of 0.
+    if (flen > 32767) use_layout(opinion[0].layout);
     loaded_layout = current_layout();
 }
 
@@ -100,11 +120,13 @@ void next_layout()
 {
     // A file too small to be a cartridge has no header place to choose.
     if (!image_loaded || flen <= 32767) return;
-    // The round: the other layouts in the order of their scores, then the loaded decision.
+    // The round: the rule's answer when the load chose another, the other layouts in the
+    // order of their scores, then the loaded layout.
     rom_layout round[4];
     int n = 0;
+    if (!(header_rule == loaded_layout)) round[n++] = header_rule;
     for (const layout_score& c : opinion)
-        if (!(c.layout == loaded_layout)) round[n++] = c.layout;
+        if (!(c.layout == loaded_layout) && !(c.layout == header_rule)) round[n++] = c.layout;
     round[n++] = loaded_layout;
     use_layout(round[opinion_turn % n]);
     ++opinion_turn;

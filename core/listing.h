@@ -25,8 +25,9 @@ std::int64_t reverse_map(std::uint32_t address);
 // (the hibank that shows addresses in it) when ROM of the image lies there, false for RAM,
 // the I/O area, SRAM and places past the image or inside the copier header. Changes nothing.
 bool rom_target(std::uint32_t address, std::int64_t& offset, std::uint8_t& mirror);
-// File offset of a bank-0 vector value (reset or NMI), held within headr .. flen - 24; when an
-// image is too small for that range (flen - 24 < headr) the lower bound wins: headr.
+// File offset of a bank-0 vector value (reset or NMI): the target itself when it lies in the
+// ROM (headr .. flen - 1), else held within headr .. flen - 24; when an image is too small for
+// that range (flen - 24 < headr) the lower bound wins: headr.
 std::int32_t vector_target(std::uint16_t v);
 
 // ==== sizes.cpp: the instruction-size table ====

@@ -89,8 +89,11 @@ std::int32_t vector_target(std::uint16_t v)
 {
     // Vectors live in bank 0: in LoROM the ROM starts at $8000 there, in HiROM at $0000.
     const std::int64_t target = sendmode == 0 ? headr + v - 0x8000 : headr + v;
-    // The same range that the code-base keys keep; the lower bound is tested last so that an
-    // image shorter than a header plus 24 bytes yields headr rather than a negative offset.
+    // Code where the vector leads is shown there, however near the end of the image it lies.
+    if (target >= headr && target < flen) return static_cast<std::int32_t>(target);
+    // Elsewhere the same range that the code-base keys keep; the lower bound is tested last so
+    // that an image shorter than a header plus 24 bytes yields headr rather than a negative
+    // offset.
     const std::int64_t held = std::max<std::int64_t>(headr, std::min<std::int64_t>(target, flen - 24));
     return static_cast<std::int32_t>(held);
 }

@@ -2,6 +2,7 @@
 // mirror and offsets (in range or far out of it) through the size table, the decoder, the
 // re-synchronising walk, the listing page and both mappings. The image is sized exactly, so
 // AddressSanitizer reports any read past its end.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fbuffer.shrink_to_fit();
     flen = static_cast<std::int32_t>(fbuffer.size());
 
-    // The vector target stays in the range the code-base keys keep.
+    // The vector target lies in the ROM, or is held in the range the code-base keys keep.
     const std::int32_t v = vector_target(vector);
-    check(v >= headr && (flen - 24 < headr || v <= flen - 24));
+    check(v >= headr && (v < flen || v == headr));
+    check(v == (sendmode ? headr + vector : headr + vector - 0x8000) || v <= std::max(headr, flen - 24));
 
     oldbase = (top_kind & 1) ? v : offset(r);
     dat_base = data_offset;

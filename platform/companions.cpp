@@ -50,6 +50,15 @@ std::vector<std::string> companion_files(const std::string& image, const std::ve
     return found;
 }
 
+bool read_whole(const std::string& name, std::vector<std::uint8_t>& out)
+{
+    const read_result r = read_file(name, [&](std::size_t size) -> std::uint8_t* {
+        out.resize(size);
+        return out.data();
+    });
+    return r.status == read_status::ok;
+}
+
 bool file_exists(const std::string& name)
 {
     struct stat st;

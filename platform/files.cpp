@@ -13,57 +13,81 @@
 
 namespace plat {
 
-std::vector<dir_entry> list_dir(std::size_t limit)
+std::vector<dir_entry> list_dir()
 {
     std::vector<dir_entry> found;
     DIR* dir = opendir(".");
     if (!dir) return found;
-    while (found.size() < limit) {
-        const dirent* e = readdir(dir);
-        if (!e) break;
+    const int at = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;   // hidden files, and "." and ".."
+        if (e->d_type == DT_REG) {
+            found.push_back({e->d_name});
+            continue;
+        }
+        // Links, and entries of file systems that do not say what they are, need a look; the
+        // other kinds are no ordinary files.
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
         struct stat st;
-        // stat follows symbolic links: a link counts when it leads to a regular file.
-        if (stat(e->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Following symbolic links: a link counts when it leads to a regular file.
+        if (fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         found.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size),
-                         static_cast<std::int64_t>(st.st_mtime)});
+                         static_cast<std::int64_t>(st.st_mtime), true});
     }
     closedir(dir);
     return found;
 }
 
-read_status read_file(const std::string& name, std::vector<std::uint8_t>& out)
+bool measure_file(dir_entry& e)
 {
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return read_status::cannot_open;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return read_status::cannot_open;
+    if (stat(e.name.c_str(), &st) != 0) return false;
+    e.size = static_cast<std::uint64_t>(st.st_size);
+    e.mtime = static_cast<std::int64_t>(st.st_mtime);
+    e.measured = true;
+    return true;
+}
+
+read_result read_file(const std::string& name, const read_room& room)
+{
+    read_result r;
+    // A FIFO put in the file's place would block an ordinary open until a writer came.
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    auto fail = [&](read_status status, int err) {
+        r.status = status;
+        if (err != 0) r.reason = std::strerror(err);
+        if (fd >= 0) close(fd);
+        return r;
+    };
+    if (fd < 0) return fail(read_status::cannot_open, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return fail(read_status::cannot_open, errno);
+    if (!S_ISREG(st.st_mode)) {
+        r.reason = "Not an ordinary file";
+        return fail(read_status::cannot_open, 0);
     }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(read_status::cannot_open, errno);
+    r.size = static_cast<std::uint64_t>(st.st_size);
     // The image's length is a signed 32-bit number: 2 GiB or more cannot be held.
-    if (st.st_size > INT32_MAX) {
-        close(fd);
-        return read_status::too_large;
-    }
+    if (st.st_size > INT32_MAX) return fail(read_status::too_large, 0);
     const auto size = static_cast<std::size_t>(st.st_size);
-    out.clear();
-    out.shrink_to_fit();
-    try {
-        out.resize(size);
-    } catch (const std::bad_alloc&) {
-        close(fd);
-        return read_status::no_memory;
+    std::uint8_t* out = nullptr;
+    if (size > 0) {
+        out = room(size);
+        if (!out) return fail(read_status::no_memory, 0);
     }
     std::size_t done = 0;
     while (done < size) {
-        ssize_t n = read(fd, out.data() + done, size - done);
+        const ssize_t n = read(fd, out + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) return fail(read_status::read_error, errno);
+        if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
     close(fd);
-    return done == size ? read_status::ok : read_status::short_read;
+    if (done != size) r.status = read_status::short_read;
+    return r;
 }
 
 bool delete_file(const std::string& name)

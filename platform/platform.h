@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,16 +86,33 @@ struct dir_entry {
     std::string name;
     std::uint64_t size = 0;
     std::int64_t mtime = 0;   // seconds since the epoch
+    bool measured = false;    // size and mtime are filled in
 };
 
 // The ordinary files of the current directory, in the order the system delivers them: regular
 // files and symbolic links that lead to one; no directories, no other kinds, no names that
-// start with a dot. At most `limit` entries.
-std::vector<dir_entry> list_dir(std::size_t limit);
+// start with a dot. All of them: the caller chooses which to keep. A look at each file costs a
+// system call, so entries that the directory itself names as regular files come without their
+// size and time (measured false); measure_file fills them in when they are wanted.
+std::vector<dir_entry> list_dir();
+// Fills in e.size and e.mtime of the file e.name, following symbolic links; false when the
+// file is no longer there.
+bool measure_file(dir_entry& e);
 
-enum class read_status { ok, cannot_open, too_large, no_memory, short_read };
-// Reads the whole file `name` into `out`. Files of 2 GiB or more are `too_large`.
-read_status read_file(const std::string& name, std::vector<std::uint8_t>& out);
+enum class read_status { ok, cannot_open, too_large, no_memory, read_error, short_read };
+struct read_result {
+    read_status status = read_status::ok;
+    std::uint64_t size = 0;   // the file's length, once it is known
+    std::string reason;       // why it could not be opened or read, in the system's words
+};
+// Gives a block of `size` bytes for the file's contents, or nullptr when there is no memory.
+using read_room = std::function<std::uint8_t*(std::size_t size)>;
+// Reads the whole file `name` into the block that `room` gives (asked once, and not at all for
+// an empty file). Never blocks on a FIFO or a device: anything but a regular file is refused
+// as `cannot_open`. Files of 2 GiB or more are `too_large`.
+read_result read_file(const std::string& name, const read_room& room);
+// The same into a vector: true when the whole file was read.
+bool read_whole(const std::string& name, std::vector<std::uint8_t>& out);
 
 // Deletes `name`, also when it is marked read-only. True on success.
 bool delete_file(const std::string& name);

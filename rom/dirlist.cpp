@@ -1,9 +1,10 @@
-// The directory table: the scan with its progress window, the exchange sort and the page of
-// the file list.
+// The directory table: the scan with its progress window, the sort and the page of the file
+// list.
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "rom/rom.h"
@@ -22,6 +23,11 @@ namespace {
 
 // Entries filled by the last scan; rows from here on show nothing.
 std::int32_t filled = 0;
+// Ordinary files of the last scan that did not fit in the table.
+std::int64_t left_out = 0;
+// Whether an entry's size and time are filled in: the scan leaves them to measure_entries for
+// all but the first page, since each costs a system call.
+bool measured[fres_size];
 
 constexpr int list_rows = 17;       // rows 3 to 19 of window 4
 // A name has columns 3 to 26, inside bar 1 (columns 2 to 27); the size stands right-aligned
@@ -62,25 +68,53 @@ void pack_time(std::int64_t mtime, std::uint16_t& ftime, std::uint16_t& fdate)
                                        tm->tm_mday);
 }
 
-void fill_entry(ffblk& e, const plat::dir_entry& d)
+void fill_details(ffblk& e, const plat::dir_entry& d)
 {
-    e = ffblk{};
+    // The size field is 32 bits wide: larger files show the largest size it holds.
+    e.ff_fsize = static_cast<std::uint32_t>(std::min<std::uint64_t>(d.size, UINT32_MAX));
+    pack_time(d.mtime, e.ff_ftime, e.ff_fdate);
+}
+
+void fill_entry(std::int32_t i, const plat::dir_entry& d)
+{
+    // Field by field: the bytes of the name field past its end are never read, and a table of
+    // records zeroed whole would cost its 400 KB once more.
+    ffblk& e = fres[i];
     const std::size_t n = std::min(d.name.size(), sizeof e.ff_name - 1);
     std::memcpy(e.ff_name, d.name.data(), n);
     e.ff_name[n] = '\0';
-    // The size field is 32 bits wide: larger files show the largest size it holds.
-    e.ff_fsize = static_cast<std::uint32_t>(std::min<std::uint64_t>(d.size, UINT32_MAX));
     e.ff_attrib = 0x20;
-    pack_time(d.mtime, e.ff_ftime, e.ff_fdate);
+    e.ff_fsize = 0;
+    e.ff_ftime = e.ff_fdate = 0;
+    if (d.measured) fill_details(e, d);
+    measured[i] = d.measured;
 }
 
 // Names compare byte by byte as unsigned values, a prefix before the longer name: upper-case
 // letters sort before lower-case ones.
-bool name_greater(const ffblk& a, const ffblk& b) { return std::strcmp(a.ff_name, b.ff_name) > 0; }
+bool name_less(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    const int c = std::memcmp(a.data(), b.data(), n);
+    return c != 0 ? c < 0 : a.size() < b.size();
+}
 
 }  // namespace
 
 std::int32_t dir_count() { return filled; }
+std::int64_t dir_left_out() { return left_out; }
+
+void measure_entries(std::int32_t first, int count)
+{
+    const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, filled));
+    for (std::int32_t i = std::max(first, 0); i < end; ++i) {
+        if (measured[i] || fres[i].ff_name[0] == '\0') continue;
+        plat::dir_entry d{fres[i].ff_name};
+        // A file gone since the scan keeps the size 0; loading it will say what became of it.
+        if (plat::measure_file(d)) fill_details(fres[i], d);
+        measured[i] = true;
+    }
+}
 
 void write_cut(int co_x, int co_y, int col, int win_nr, const char* p, int cells)
 {
@@ -94,36 +128,58 @@ void read_dir()
     if (!p_bar_built) build_p_bar();
     create_window(dialog_x, dialog_y, win_readdir);
 
-    const std::vector<plat::dir_entry> found = plat::list_dir(fres_size);
-    const auto count = static_cast<std::int32_t>(found.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        fill_entry(f, found[static_cast<std::size_t>(i)]);
-        fres[i] = f;
+    const std::vector<plat::dir_entry> found = plat::list_dir();
+    // The table keeps the names that come first in byte order; only small keys are sorted, and
+    // each kept entry is copied once, into its place. A key holds a name's first 8 bytes, read
+    // big-endian so that comparing keys compares those bytes, and the entry's index; only
+    // names that share all 8 are compared further.
+    struct sort_key {
+        std::uint64_t head;
+        std::uint32_t index;
+    };
+    std::vector<sort_key> order(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::uint64_t head = 0;
+        const std::string& n = found[i].name;
+        for (std::size_t k = 0; k < 8; ++k)
+            head = head << 8 | (k < n.size() ? static_cast<std::uint8_t>(n[k]) : 0u);
+        order[i] = {head, static_cast<std::uint32_t>(i)};
     }
-    // Leftovers of an earlier, larger scan would list files that are no longer there.
-    for (std::int32_t i = count; i < filled; ++i) fres[i] = ffblk{};
-    filled = count;
-    if (count == 0) endnr = 0;
+    const std::size_t kept = std::min<std::size_t>(found.size(), fres_size);
+    const auto by_name = [&](const sort_key& a, const sort_key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return name_less(found[a.index].name, found[b.index].name);
+    };
+    const auto cut = order.begin() + static_cast<std::ptrdiff_t>(kept);
+    if (cut != order.end()) std::nth_element(order.begin(), cut, order.end(), by_name);
+    std::sort(order.begin(), cut, by_name);
+    const auto count = static_cast<std::int32_t>(kept);
+    left_out = static_cast<std::int64_t>(found.size() - kept);
 
-    if (count > 0) {
-        endnr = count - 1;
-        for (std::int32_t i = 0; i <= count; ++i) {
-            if (endnr > 17) {
-                const std::int32_t p = std::min(i / (endnr / 18), 17);
+    // Leftovers of an earlier, larger scan would list files that are no longer there.
+    for (std::int32_t i = count; i < filled; ++i) fres[i] = ffblk{}, measured[i] = false;
+    filled = count;
+    endnr = count > 0 ? count - 1 : 0;
+
+    // The progress bar: level i / (endnr / 18) after entry i, shown only when it grows, and only
+    // for a table of at least 19 entries.
+    int shown = -1;
+    for (std::int32_t i = 0; i <= count; ++i) {
+        if (i < count) fill_entry(i, found[order[static_cast<std::size_t>(i)].index]);
+        if (endnr > 17) {
+            const int p = std::min(i / (endnr / 18), 17);
+            if (p > shown) {
+                shown = p;
                 w_writeln(3, 2, 0x04, win_readdir, p_bar[p]);
                 show_window(win_readdir);
                 // The screen reaches the terminal only at a pause or a pass.
                 plat::pause(0);
             }
-            for (std::int32_t j = i + 1; j < count; ++j) {
-                if (name_greater(fres[i], fres[j])) {
-                    f = fres[i];
-                    fres[i] = fres[j];
-                    fres[j] = f;
-                }
-            }
         }
     }
+
+    // The first page, which the file menu opens on.
+    measure_entries(0, list_rows);
 
     w_writeln(3, 2, 0x04, win_readdir, p_bar[0]);
     destroy_window(win_readdir);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/image.h"
 #include "core/layout.h"
@@ -30,7 +31,35 @@ ffblk* entry_under_bar()
     return e >= 0 && e < fres_size ? &fres[e] : nullptr;
 }
 
-void redraw() { display_files(teller, phx, phy); }
+void redraw()
+{
+    measure_entries(teller, page);
+    display_files(teller, phx, phy);
+}
+
+constexpr int message_row = 20;      // the blank row under the list
+constexpr int message_attr = 0x1E;   // yellow on blue, like the frame's title
+constexpr int frame_row = 21;
+
+// Row 20: why the last load failed, until the list is drawn again or the next load.
+void say_under_list(const std::string& text)
+{
+    static const char blank[] = "                                      ";   // 38 spaces
+    w_writeln(1, message_row, 0x1F, win_filemenu, blank);
+    write_cut(1, message_row, message_attr, win_filemenu, text.c_str(), 38);
+    show_window(win_filemenu);
+}
+
+// The bottom line of the frame: how many files the table had no room for, if any.
+void frame_note()
+{
+    constexpr std::uint8_t line = 0xC4;
+    for (int c = 1; c <= 38; ++c) w_putcell(c, frame_row, line, 0x19, win_filemenu);
+    const std::int64_t n = dir_left_out();
+    if (n == 0) return;
+    const std::string text = " " + std::to_string(n) + (n == 1 ? " file" : " files") + " left out ";
+    write_cut(20 - static_cast<int>(text.size()) / 2, frame_row, message_attr, win_filemenu, text.c_str(), 38);
+}
 
 void show_bar()
 {
@@ -66,8 +95,10 @@ void preload_entry(const ffblk& e)
         entry = &fres[k];
         break;
     }
-    load_rom(*entry);
-    show_rom_info();
+    std::string why;
+    const bool loaded = load_rom(*entry, why);
+    say_under_list(why);
+    if (loaded) show_rom_info();
 }
 
 }  // namespace
@@ -76,6 +107,7 @@ void file_menu(const ffblk* preload)
 {
     static const char blank[] = "                                      ";   // 38 spaces
     for (int r = 1; r <= 20; ++r) w_writeln(1, r, 0x1F, win_filemenu, blank);
+    frame_note();
     write_cut(17, 2, 0x4E, win_rominfo, title, 21);
     show_file_names(0x4E);
 
@@ -146,8 +178,16 @@ void file_menu(const ffblk* preload)
         if (kblib_map[key_enter]) {
             const ffblk* e = entry_under_bar();
             if (e && e->ff_name[0] != '\0') {
-                load_rom(*e);
-                show_rom_info();
+                std::string why;
+                const bool loaded = load_rom(*e, why);
+                say_under_list(why);
+                if (loaded) {
+                    show_rom_info();
+                } else {
+                    // The image in memory stays; the menu goes on. Enter counts once, as after a load.
+                    plat::pause(100);
+                    kblib_map[key_enter] = 0;
+                }
             }
         }
     }

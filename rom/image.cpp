@@ -1,4 +1,6 @@
 // Loading: a file of the directory read whole into the image.
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/image.h"
@@ -11,41 +13,53 @@ loaded_file curf_loaded;
 
 namespace {
 
-[[noreturn]] void cannot_open(const char* name)
+std::string why_not(const plat::read_result& r)
 {
-    plat::fatal(std::string("Couldn't open file ") + name, 1);
-}
-
-[[noreturn]] void no_memory(std::uint32_t size)
-{
-    plat::fatal("Error! \n Not enough memory to hold file. SIZE: " + std::to_string(size), 1);
+    switch (r.status) {
+    case plat::read_status::ok:
+        break;
+    case plat::read_status::cannot_open:
+        return "Can't open: " + r.reason;
+    case plat::read_status::too_large:   // beyond what the signed 32-bit length can hold
+        return "File too large: " + std::to_string(r.size) + " bytes";
+    case plat::read_status::no_memory:
+        return "Not enough memory. SIZE: " + std::to_string(r.size);
+    case plat::read_status::read_error:
+        return "Can't read: " + r.reason;
+    case plat::read_status::short_read:   // unread bytes would pass for ROM data
+        return "Can't read: file ended early";
+    }
+    return "";
 }
 
 }  // namespace
 
-void load_rom(const ffblk& entry)
+bool load_rom(const ffblk& entry, std::string& why)
 {
-    // The old image is gone from here on, whatever happens next.
-    fbuffer.clear();
-    fbuffer.shrink_to_fit();
-    flen = 0;
+    // The file as it stands just before the read: a later save asks before replacing it once
+    // it has changed since.
+    const plat::file_identity disk = plat::identify_file(entry.ff_name);
+    // The new image is read beside the old one, which stays, edits and all, until the read
+    // has succeeded.
+    image_bytes bytes;
+    const plat::read_result r = plat::read_file(entry.ff_name, [&](std::size_t size) -> std::uint8_t* {
+        try {
+            bytes.resize(size);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const std::length_error&) {
+            return nullptr;
+        }
+        return bytes.data();
+    });
+    why = why_not(r);
+    if (!why.empty()) return false;
     f = entry;
     curf = f;
-    curf_loaded = {plat::identify_file(f.ff_name), curf_loaded.serial + 1};
-
-    std::vector<std::uint8_t> bytes;
-    switch (plat::read_file(f.ff_name, bytes)) {
-    case plat::read_status::ok:
-        break;
-    case plat::read_status::cannot_open:
-    case plat::read_status::short_read:   // unread bytes would pass for ROM data
-        cannot_open(f.ff_name);
-    case plat::read_status::too_large:    // beyond what the signed 32-bit length can hold
-    case plat::read_status::no_memory:
-        no_memory(f.ff_fsize);
-    }
+    curf_loaded = {disk, curf_loaded.serial + 1};
     install_image(std::move(bytes));
     load_symbols(f.ff_name);
+    return true;
 }
 
 std::string image_stem()

@@ -26,9 +26,9 @@ extern ffblk f;                 // working record of the scan; a load copies its
 
 extern char p_bar[18][19];      // the progress bar's 18 levels: k + 1 blocks, then spaces
 
-// The table keeps the first 1500 files that the directory delivers; the rest are left out.
-// Entries past those of the last scan are emptied by it, so rows past the last entry show
-// nothing. A directory without files leaves an empty table.
+// The table keeps the 1500 files whose names come first in byte order; the rest are left out
+// and counted. Entries past those of the last scan are emptied by it, so rows past the last
+// entry show nothing. A directory without files leaves an empty table.
 void read_dir();
 // Names that do not fit are shortened in the middle; sizes stand right-aligned at the list's
 // right edge. The panel shows the whole name of the entry under the bar (show_whole_name).
@@ -36,6 +36,12 @@ void display_files(int tellerx, int phx, int phy);
 // Number of entries that the last scan filled (0 before the first scan or for an empty
 // directory); rows from this index on are blank.
 std::int32_t dir_count();
+// Number of ordinary files that the last scan found beyond the table's 1500.
+std::int64_t dir_left_out();
+// The scan names the files; their sizes and times it measures for the first page only (a
+// system call each). This fills them in for entries first .. first + count - 1 that lack them,
+// before they are shown.
+void measure_entries(std::int32_t first, int count);
 
 // Writes `p` into window `win_nr` from (co_x, co_y), at most `cells` characters, never past
 // the end of that row: names are cut where their field ends instead of running on into the
@@ -53,10 +59,11 @@ struct loaded_file {
 };
 extern loaded_file curf_loaded;
 
-// Reads the file whole and makes it the image (core/image.h). Ends the program with "Couldn't
-// open file NAME" when it cannot be opened or delivers fewer bytes than its length, and with
-// the "Not enough memory" message when there is no memory for it or it has 2 GiB or more.
-void load_rom(const ffblk& entry);
+// Reads the file whole and makes it the image (core/image.h), and its entry f and curf. When
+// it cannot be opened or read whole, is 2 GiB or more or finds no memory, the image in memory
+// and the entries stay as they were, and `why` says what went wrong in one line for the file
+// menu ("Can't open: No such file or directory").
+bool load_rom(const ffblk& entry, std::string& why);
 // The loaded file's name without its extension: the name that the files made for it share
 // (labels, patches, source).
 std::string image_stem();

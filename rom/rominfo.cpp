@@ -51,18 +51,25 @@ void blank_whole_name()
         w_writeln(whole_name_x, whole_name_row + r, whole_name_attr, win_rominfo, blank);
 }
 
-// Rows 11 and 12: the layout that the second opinion finds best, when it is not the one the
-// image is read with now, and the key that switches to it.
+// Rows 11 and 12: the other opinion on the layout, when it differs from the one the image is
+// read with now, and the key that switches. A load reads the image with the best-ranked layout,
+// so the rows name the loader's rule when it disagrees; after F3 they name the best layout.
 void show_second_opinion()
 {
     static const char blank[] = "                                      ";   // 38 spaces
     w_writeln(1, 11, 0x4F, win_rominfo, blank);
     w_writeln(1, 12, 0x4F, win_rominfo, blank);
     if (!image_loaded || flen <= 32767) return;
-    const layout_score& best = opinion[0];
-    if (best.layout == current_layout()) return;
-    w_writeln(4, 11, opinion_attr, win_rominfo, "LOOKS LIKE : ");
-    w_writeln(17, 11, opinion_attr, win_rominfo, layout_name(best.layout));
+    const rom_layout& best = opinion[0].layout;
+    if (best == current_layout()) {
+        if (header_rule == best) return;
+        // Colons line up with the labels above: the longer label starts a column earlier.
+        w_writeln(3, 11, opinion_attr, win_rominfo, "HEADER RULE : ");
+        w_writeln(17, 11, opinion_attr, win_rominfo, layout_name(header_rule));
+    } else {
+        w_writeln(4, 11, opinion_attr, win_rominfo, "LOOKS LIKE : ");
+        w_writeln(17, 11, opinion_attr, win_rominfo, layout_name(best));
+    }
     w_writeln(4, 12, opinion_attr, win_rominfo, "             F3 to switch");
 }
 

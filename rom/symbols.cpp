@@ -29,7 +29,7 @@ void load_symbols(const std::string& image)
     clear_labels();
     for (const std::string& path : plat::companion_files(image, {"sym", "mlb", "dbg"})) {
         std::vector<std::uint8_t> bytes;
-        if (plat::read_file(path, bytes) != plat::read_status::ok) continue;
+        if (!plat::read_whole(path, bytes)) continue;
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::string ext = lower_extension(path);
         const symbol_format format = ext == "mlb" ? symbol_format::mlb

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         {"HIROM.SMC", romgen::make_image(rom(true, true, 0x200000, "KEVO HIROM COPIER", 0x0B, 3))},
         {"SMALL.SFC", romgen::make_image(rom(false, false, 0xC000, "KEVO SMALL", 0x08, 0))},
         {"TINY64K.SFC", romgen::make_image(rom(true, false, 0x10000, "KEVO HIROM 64K", 0x08, 12))},
-        // HiROM with an odd ROM-size byte, which the loader takes for LoROM: the panel's second
-        // opinion points to HiROM, and F3 switches to it.
+        // HiROM with an odd ROM-size byte, which the loader's rule takes for LoROM: it loads as
+        // HiROM, the panel names the rule's answer, and F3 switches to it.
         {"ODDSIZE.SFC", romgen::make_image(rom(true, false, 0x80000, "KEVO ODD SIZE BYTE", 0x0F, 1))},
     };
     // A DOS program, which loads like any other file and classifies as a LoROM guess.

@@ -132,7 +132,7 @@ bool save_labels(std::string& file, std::string& error)
         if (extension_of(label_files[i]) == "sym") {
             source = static_cast<int>(i);
             std::vector<std::uint8_t> old;
-            format = plat::read_file(label_files[i], old) == plat::read_status::ok
+            format = plat::read_whole(label_files[i], old)
                          ? sym_format(std::string_view(reinterpret_cast<const char*>(old.data()), old.size()))
                          : symbol_format::plain;
         }

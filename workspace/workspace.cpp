@@ -71,6 +71,18 @@ void blank_line(int row, const char* text)
     for (int k = 0; text[k] != 0; ++k) w_putcell(4 + k, row, ' ', 0x4F, win_listing);
 }
 
+// Windows 0 and 1 as they were built: an earlier listing, its bar, its hex panes and its
+// status panel would stand around a refusal as if they belonged to the image refused.
+void clear_panes()
+{
+    destroy_phantom(bar_listing);
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 1; c <= 78; ++c) {
+            w_putcell(c, r, ' ', 0x4F, win_listing);
+            w_putcell(c, r, ' ', 0x1F, win_hexedit);
+        }
+}
+
 void refuse(const refusal& why)
 {
     w_writeln(4, 4, 0x2F, win_listing, why.line1);
@@ -169,7 +181,8 @@ void command_loop()
             plat::pause(command_pause_ms);
         }
         if (kblib_map[key_equals]) {
-            if (++oldbase > flen - 24) oldbase = flen - 24;
+            // A vector may have put the code base past flen - 24; + never moves it back.
+            if (oldbase < flen - 24) ++oldbase;
             rebuild();
             plat::pause(command_pause_ms);
         }
@@ -263,10 +276,12 @@ void listing_up()
 void disassemble()
 {
     forget_dropped_edits();
+    refusal why{};
+    const bool refusing = refused(why);
+    if (refusing) clear_panes();
     slide_in();
 
-    refusal why{};
-    if (refused(why)) {
+    if (refusing) {
         refuse(why);
         return;
     }

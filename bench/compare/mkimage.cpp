@@ -1,6 +1,7 @@
-// Writes the 4 MiB cartridge image that the side-by-side comparison opens in every program:
-// mkimage [--fill] FILE. A generated HiROM image without copier header, so that the file is
-// exactly 4 MiB and every program sees the same bytes from offset 0.
+// Writes the cartridge image that the side-by-side comparison opens in every program:
+// mkimage [--fill] [--mib N] FILE, 4 MiB unless N says otherwise. A generated HiROM image
+// without copier header, so that the file is exactly N MiB and every program sees the same
+// bytes from offset 0.
 //
 // The generator pads everything outside its header and its two small programs with one
 // constant byte per 32 KiB block. A page of such fill looks the same at every offset, so a
@@ -12,7 +13,9 @@
 // image as HiROM without copier header.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 #include "tools/romgen.h"
@@ -66,17 +69,30 @@ void scramble_padding(romgen::bytes& img, const romgen::options& o)
 
 int main(int argc, char** argv)
 {
-    const bool fill = argc == 3 && std::strcmp(argv[1], "--fill") == 0;
-    if (argc != 2 && !fill) {
-        std::fprintf(stderr, "usage: mkimage [--fill] FILE\n");
+    bool fill = false;
+    unsigned mib = 4;
+    int k = 1;
+    for (; k < argc - 1; ++k) {
+        if (std::strcmp(argv[k], "--fill") == 0) {
+            fill = true;
+        } else if (std::strcmp(argv[k], "--mib") == 0 && k + 1 < argc - 1) {
+            mib = static_cast<unsigned>(std::strtoul(argv[++k], nullptr, 10));
+        } else {
+            break;
+        }
+    }
+    if (k != argc - 1 || mib < 1 || mib > 1024) {
+        std::fprintf(stderr, "usage: mkimage [--fill] [--mib N] FILE\n");
         return 2;
     }
     const char* file = argv[argc - 1];
     romgen::options o;
     o.hirom = true;
-    o.rom_bytes = 4u << 20;
-    o.rom_size = 0x0C;   // 2^12 KiB
-    o.name = "KEVO BENCH 4MIB";
+    o.rom_bytes = static_cast<std::size_t>(mib) << 20;
+    // 2^12 KiB, whatever the size: the loader's rule rejects HiROM for a ROM-size byte above
+    // 0x0E, and every kevo, before and after, must read the image alike.
+    o.rom_size = 0x0C;
+    o.name = "KEVO BENCH " + std::to_string(mib) + "MIB";
     romgen::bytes image = romgen::make_image(o);
     if (!fill) scramble_padding(image, o);
 

@@ -131,7 +131,8 @@ TEST(Journal, StepsGoBackAndForthAndTheMarksFollow)
 
 // The sum as emulators check it, computed here: the ROM without its copier header, a size that
 // is not a power of two completed by repeating its last part.
-std::uint16_t independent_sum(const bytes& image, std::size_t header)
+template <typename Bytes>
+std::uint16_t independent_sum(const Bytes& image, std::size_t header)
 {
     const std::size_t n = image.size() - header;
     std::size_t p = 1;

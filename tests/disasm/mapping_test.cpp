@@ -105,7 +105,7 @@ struct vector_case {
     std::int32_t target;
 };
 
-TEST_F(Mapping, VectorTargetsAreHeldInsideTheCodeBaseRange)
+TEST_F(Mapping, VectorTargetsInsideTheImageStayAndOthersAreHeldInIt)
 {
     const vector_case cases[] = {
         {0, 512, 0x100200, 0x8000, 512},
@@ -115,14 +115,16 @@ TEST_F(Mapping, VectorTargetsAreHeldInsideTheCodeBaseRange)
         // A LoROM vector below $8000 points before the ROM: held at the ROM's first byte.
         {0, 512, 0x100200, 0x1234, 512},
         {0, 0, 0x100000, 0x0000, 0},
-        // Past the end of a 32 KiB image: held 24 bytes before the end.
-        {0, 0, 0x8000, 0xFFFF, 0x8000 - 24},
+        // Inside the image, however near its end: the target itself.
+        {0, 0, 0x8000, 0xFFFF, 0x7FFF},
+        {0, 0, 0x8000, 0xFFFB, 0x8000 - 5},
+        // Past the end of the image: held 24 bytes before the end.
         {1, 512, 0x8200, 0xFFFF, 0x8200 - 24},
-        {0, 0, 0x8000, 0xFFE8, 0x8000 - 24},   // exactly the upper bound
-        // Images too small for the range: the start of the ROM.
+        // Images too small for the range: the start of the ROM, unless the target lies in it.
         {0, 512, 530, 0x8000, 512},
         {1, 512, 512, 0x0010, 512},
-        {1, 0, 10, 0x0005, 0},
+        {1, 0, 10, 0x0005, 5},
+        {1, 0, 10, 0x000A, 0},
         {0, 0, 0, 0xFFFF, 0},
     };
     for (const vector_case& c : cases) {

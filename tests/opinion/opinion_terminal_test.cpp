@@ -1,6 +1,10 @@
-// The layout switch in a real terminal: an image whose bytes mislead the loader, F3 in the
-// file menu, and the listing at the reset vector of the layout the image was made with.
+// The layout in a real terminal: an image whose bytes mislead the loader's rule loads with the
+// layout it was made with, F3 in the file menu switches to the rule's answer, and the listing
+// starts at the reset vector of the right layout.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tmux_shell.h"
 #include "tools/romgen.h"
@@ -9,11 +13,11 @@ namespace {
 
 using tmux_shell::pane;
 
-TEST(OpinionTerminal, F3ThenDisassembleListsFromTheRightResetVector)
+TEST(OpinionTerminal, TheFirstLayoutIsTheBestAndF3SwitchesToTheRulesAnswer)
 {
     romgen::options o;
     o.hirom = true;
-    o.rom_size = 0x0F;   // above 0x0E: the loader takes it for LoROM
+    o.rom_size = 0x0F;   // above 0x0E: the loader's rule takes it for LoROM
     pane p;
     p.write_file("MISLED.SFC", romgen::make_image(o));
     p.start_kevo();
@@ -21,11 +25,15 @@ TEST(OpinionTerminal, F3ThenDisassembleListsFromTheRightResetVector)
     p.key("Enter");
     ASSERT_TRUE(p.wait_row(3, "MISLED.SFC")) << p.screen().dump();
     p.key("Enter");
-    ASSERT_TRUE(p.wait_row(11, "LOOKS LIKE : HiROM, no header")) << p.screen().dump();
-    EXPECT_NE(p.screen().row_text(4).find("SENDMODE   : LoROM"), std::string::npos);
+    ASSERT_TRUE(p.wait_row(11, "HEADER RULE : LoROM, no header")) << p.screen().dump();
+    EXPECT_NE(p.screen().row_text(4).find("SENDMODE   : HiROM"), std::string::npos);
     p.key("F3");
+    ASSERT_TRUE(p.wait_row(4, "SENDMODE   : LoROM")) << p.screen().dump();
+    EXPECT_NE(p.screen().row_text(11).find("LOOKS LIKE : HiROM, no header"), std::string::npos);
+    // Loading the file again reads it with the best layout once more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.key("Enter");
     ASSERT_TRUE(p.wait_row(4, "SENDMODE   : HiROM")) << p.screen().dump();
-    EXPECT_EQ(p.screen().row_text(11).find("LOOKS LIKE"), std::string::npos);
     p.key("Escape");
     ASSERT_TRUE(p.wait_gone("FILE─MENU")) << p.screen().dump();
     p.key("Down");

@@ -1,5 +1,6 @@
 // The second opinion on an image's layout, on generated images of every layout, among them
-// images whose bytes mislead the loader's own decision.
+// images whose bytes mislead the loader's own rule: a load reads the image with the best-ranked
+// layout, and the panel names the rule's answer when it differs.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,7 +15,7 @@ namespace {
 
 void install(const romgen::bytes& img)
 {
-    fbuffer = img;
+    fbuffer.assign(img.begin(), img.end());
     flen = static_cast<std::int32_t>(img.size());
     image_loaded = true;
 }
@@ -66,6 +67,13 @@ TEST_P(SecondOpinion, NamesTheLayoutTheImageWasMadeWith)
     EXPECT_EQ(ranked[0].layout, c.expected) << c.what << ": best is " << layout_name(ranked[0].layout);
     EXPECT_GT(ranked[0].score, ranked[1].score) << c.what << ": no clear winner";
     EXPECT_EQ(loader == c.expected, c.loader_agrees) << c.what << ": loader says " << layout_name(loader);
+
+    // A load reads the image with that layout and keeps the rule's answer beside it.
+    install_image(img);
+    EXPECT_EQ(current_layout(), c.expected) << c.what;
+    EXPECT_EQ(base, c.expected.base());
+    EXPECT_EQ(sendmode == 1, base > 40000);
+    EXPECT_EQ(header_rule, loader) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,13 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {512, 1}, false}),
     case_names::described{});
 
-TEST(SecondOpinionRound, F3GoesRoundAllLayoutsBestFirstAndBack)
+TEST(SecondOpinionRound, F3GoesToTheRulesAnswerFirstThenRoundAllLayoutsAndBack)
 {
     romgen::bytes img = romgen::make_image(opts(true, false, 0x0F));
-    install(img);
-    detect_mapping();
+    install_image(img);
     const rom_layout loaded = current_layout();
-    form_opinion();
+    ASSERT_EQ(loaded, (rom_layout{0, 1}));
+    ASSERT_EQ(header_rule, (rom_layout{0, 0}));
     std::vector<rom_layout> seen;
     for (int i = 0; i < 4; ++i) {
         next_layout();
@@ -96,12 +104,67 @@ TEST(SecondOpinionRound, F3GoesRoundAllLayoutsBestFirstAndBack)
         EXPECT_EQ(base, current_layout().base());
         EXPECT_EQ(sendmode == 1, base > 40000);
     }
-    EXPECT_EQ(seen[0], opinion[0].layout);   // the best, which the loader missed
-    EXPECT_EQ(seen[3], loaded);              // the round ends on the loaded decision
+    EXPECT_EQ(seen[0], header_rule);   // what the panel offers
+    EXPECT_EQ(seen[3], loaded);        // the round ends on the loaded layout
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) EXPECT_FALSE(seen[i] == seen[j]) << i << " " << j;
     next_layout();
     EXPECT_EQ(current_layout(), seen[0]);
+
+    // When both agree the round starts with the next best.
+    install_image(romgen::make_image(opts(false, true)));
+    ASSERT_EQ(header_rule, current_layout());
+    next_layout();
+    EXPECT_EQ(current_layout(), opinion[1].layout);
+}
+
+TEST(SecondOpinionRound, ATieKeepsTheRulesAnswer)
+{
+    // NOPs throughout, and just the bytes that the rule takes for HiROM without copier header:
+    // LoROM and HiROM without copier header score alike, and the rule's reading stays.
+    romgen::bytes img(0x20000, 0xEA);
+    img[513] = img[523] = 1;                  // unlike 32 KiB further on
+    img[0x101D5] = 0x21, img[0x101D7] = 0x0A;   // what a copier header's HiROM place holds
+    img[0xFFD7] = 0x0A, img[0xFFD8] = 0x00;     // ROM and SRAM sizes the rule accepts
+    install_image(img);
+    ASSERT_EQ(header_rule, (rom_layout{0, 1}));
+    EXPECT_EQ(opinion[0].score, opinion[1].score);
+    EXPECT_EQ(opinion[0].layout, header_rule);
+    EXPECT_EQ(current_layout(), header_rule);
+}
+
+// The checksum as defined, byte by byte: the largest power of two once, then the rest repeated
+// up to twice that.
+std::uint16_t checksum_by_definition(const romgen::bytes& img, std::size_t header)
+{
+    if (img.size() <= header) return 0;
+    const std::size_t n = img.size() - header;
+    std::size_t p = 1;
+    while (p * 2 <= n) p *= 2;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < p; ++i) sum += img[header + i];
+    if (n > p)
+        for (std::size_t i = 0; i < p; ++i) sum += img[header + p + i % (n - p)];
+    return static_cast<std::uint16_t>(sum);
+}
+
+TEST(Checksums, BothReadingsInOnePassAreTheSumsAsDefined)
+{
+    std::uint32_t state = 12345;
+    for (std::size_t size : {0u, 1u, 511u, 512u, 513u, 0x8000u, 0x8200u, 0x48000u, 0x50000u, 0x60200u, 0x70000u,
+                             0x70200u, 0x7FFFFu}) {
+        romgen::bytes img(size);
+        for (auto& b : img) {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<std::uint8_t>(state >> 23);
+        }
+        install(img);
+        const checksum_pair both = rom_checksums();
+        EXPECT_EQ(both.no_header, checksum_by_definition(img, 0)) << size;
+        EXPECT_EQ(both.copier, checksum_by_definition(img, 512)) << size;
+        EXPECT_EQ(rom_checksum(0), both.no_header) << size;
+        EXPECT_EQ(rom_checksum(512), both.copier) << size;
+    }
 }
 
 TEST(SecondOpinionRound, ImpossibleLayoutsNeverReadPastTheImage)
@@ -136,25 +199,23 @@ constexpr int panel_x = 40;
 
 std::string panel_row(const session& s, int row) { return s.text(row, panel_x + 1, panel_x + 39); }
 
-TEST(SecondOpinionPanel, PointsOutTheBetterLayoutAndF3SwitchesTheWorkspaceToIt)
+std::string padded(const std::string& text) { return text + std::string(38 - text.size(), ' '); }
+
+TEST(SecondOpinionPanel, LoadsWithTheBestLayoutNamesTheRuleAndF3SwitchesToIt)
 {
-    romgen::options o = opts(true, false, 0x0F);   // HiROM, but its ROM-size byte misleads the loader
+    romgen::options o = opts(true, false, 0x0F);   // HiROM, but its ROM-size byte misleads the rule
     romgen::bytes misled = romgen::make_image(o);
     romgen::bytes plain = romgen::make_image(opts(false, false));
     session s{{{"A.SMC", misled}, {"B.SMC", plain}}};
     s.tap(key_enter).tap(key_enter);
-    EXPECT_THAT(panel_row(s, 4), HasSubstr("LoROM")) << s.dump();   // the loader's decision
-    EXPECT_EQ(panel_row(s, 11), "   LOOKS LIKE : HiROM, no header      ") << s.dump();
-    EXPECT_EQ(panel_row(s, 12), "                F3 to switch          ");
-    EXPECT_EQ(s.attr(panel_x + 4, 11), 0x1E);
+    EXPECT_THAT(panel_row(s, 4), HasSubstr("HiROM")) << s.dump();
+    EXPECT_THAT(panel_row(s, 2), HasSubstr("KEVO SAMPLE ROM"));
+    EXPECT_EQ(panel_row(s, 11), padded("  HEADER RULE : LoROM, no header")) << s.dump();
+    EXPECT_EQ(panel_row(s, 12), padded("                F3 to switch"));
+    EXPECT_EQ(s.attr(panel_x + 3, 11), 0x1E);
     EXPECT_EQ(s.attr(panel_x + 17, 12), 0x1E);
 
-    s.tap(key_f3);
-    EXPECT_THAT(panel_row(s, 4), HasSubstr("HiROM")) << s.dump();
-    EXPECT_THAT(panel_row(s, 2), HasSubstr("KEVO SAMPLE ROM"));   // the name from the new header place
-    EXPECT_EQ(panel_row(s, 11), std::string(38, ' ')) << "the rows stay while both agree";
-
-    // The workspace reads the switched layout: the listing starts at the reset vector's target.
+    // The workspace reads the loaded layout: the listing starts at the reset vector's target.
     s.tap(key_esc).tap(key_down).tap(key_enter);
     const std::size_t target = romgen::vector_offset(o, o.reset);
     EXPECT_EQ(s.text(2, 2, 12), std::to_string(target) + std::string(10 - std::to_string(target).size(), ' '))
@@ -163,13 +224,20 @@ TEST(SecondOpinionPanel, PointsOutTheBetterLayoutAndF3SwitchesTheWorkspaceToIt)
     EXPECT_EQ(s.text(2, 22, 25), romgen::reset_program(o.reset)[0].text.substr(0, 3));
     s.tap(key_esc).tap(key_up).tap(key_enter);
 
-    // Loading another file starts from the loader's decision again; both agree on it.
+    // F3 reads it as the rule says; the rows then name the best layout.
+    s.tap(key_f3);
+    EXPECT_THAT(panel_row(s, 4), HasSubstr("LoROM")) << s.dump();
+    EXPECT_EQ(panel_row(s, 11), padded("   LOOKS LIKE : HiROM, no header")) << s.dump();
+    EXPECT_EQ(panel_row(s, 12), padded("                F3 to switch"));
+
+    // Another file on which both agree: the rows stay blank.
     s.tap(key_down).tap(key_enter);
     EXPECT_THAT(panel_row(s, 4), HasSubstr("LoROM"));
-    EXPECT_EQ(panel_row(s, 11), std::string(38, ' '));
+    EXPECT_EQ(panel_row(s, 11), std::string(38, ' ')) << s.dump();
+    EXPECT_EQ(panel_row(s, 12), std::string(38, ' '));
     s.tap(key_up).tap(key_enter);
-    EXPECT_THAT(panel_row(s, 4), HasSubstr("LoROM")) << "a load does not keep the switch";
-    EXPECT_THAT(panel_row(s, 11), HasSubstr("HiROM, no header"));
+    EXPECT_THAT(panel_row(s, 4), HasSubstr("HiROM")) << "a load does not keep the switch";
+    EXPECT_THAT(panel_row(s, 11), HasSubstr("HEADER RULE : LoROM, no header"));
     s.tap(key_esc).tap(key_esc);
     s.expect_exit(0);
 }
@@ -182,13 +250,14 @@ TEST(SecondOpinionPanel, F3GoesRoundAllFourLayoutsAndBack)
     for (int i = 0; i < 4; ++i) {
         s.tap(key_f3);
         modes.push_back(panel_row(s, 4).substr(16, 6));
-        // The rows name the best layout whenever another one is in use.
-        EXPECT_EQ(panel_row(s, 11).find("HiROM, no header") != std::string::npos, i != 0) << i << "\n" << s.dump();
+        // Away from the best layout the rows name it; back on it, they name the rule again.
+        EXPECT_THAT(panel_row(s, 11), HasSubstr(i < 3 ? "LOOKS LIKE : HiROM, no header" : "HEADER RULE : LoROM"))
+            << i << "\n" << s.dump();
     }
-    EXPECT_EQ(modes[0], "HiROM ");
-    EXPECT_EQ(modes[3], "LoROM ") << "the round ends on the loaded decision";
+    EXPECT_EQ(modes[0], "LoROM ") << "the rule's answer first";
+    EXPECT_EQ(modes[3], "HiROM ") << "the round ends on the loaded layout";
     s.tap(key_f3);
-    EXPECT_EQ(panel_row(s, 4).substr(16, 6), "HiROM ");
+    EXPECT_EQ(panel_row(s, 4).substr(16, 6), "LoROM ");
     s.tap(key_esc).tap(key_esc);
     s.expect_exit(0);
 }
@@ -209,15 +278,46 @@ TEST(SecondOpinionPanel, F3WithoutAnImageOrOnATinyFileDoesNothing)
 
 namespace {
 
-// A collection of generated cartridges of every layout, size and several header and code
-// variants, some of which mislead the loader: the second opinion must name every one right.
-TEST(SecondOpinionCollection, IsRightOnEveryImageOfTheCollection)
+// The padding of a generated image replaced by pseudo-random bytes, as busy as the code and
+// data of a real cartridge, where the generator's own fill is made to please the loader's rule.
+// The copier header, the internal header and vectors and the two programs stay; the checksum is
+// made right again.
+void busy_padding(romgen::bytes& img, const romgen::options& o)
 {
-    int images = 0, loader_right = 0, opinion_right = 0;
+    const std::size_t skip = o.copier ? 512 : 0, h = romgen::header_offset(o);
+    std::vector<bool> keep(img.size(), false);
+    auto hold = [&](std::size_t from, std::size_t n) {
+        for (std::size_t i = from; i < from + n && i < img.size(); ++i) keep[i] = true;
+    };
+    hold(0, skip);
+    hold(h, 0x40);
+    hold(romgen::vector_offset(o, o.reset), romgen::code_of(romgen::reset_program(o.reset)).size());
+    hold(romgen::vector_offset(o, o.nmi), romgen::code_of(romgen::nmi_program(o.nmi)).size());
+    std::uint32_t state = 0x2545F491u ^ static_cast<std::uint32_t>(img.size());
+    for (std::size_t i = 0; i < img.size(); ++i) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        if (!keep[i]) img[i] = static_cast<std::uint8_t>(state >> 24);
+    }
+    img[h + romgen::hdr_complement] = img[h + romgen::hdr_complement + 1] = 0xFF;
+    img[h + romgen::hdr_checksum] = img[h + romgen::hdr_checksum + 1] = 0x00;
+    const std::uint16_t sum = romgen::checksum(img.data() + skip, img.size() - skip);
+    img[h + romgen::hdr_complement] = static_cast<std::uint8_t>(~sum & 0xFF);
+    img[h + romgen::hdr_complement + 1] = static_cast<std::uint8_t>(~sum >> 8);
+    img[h + romgen::hdr_checksum] = static_cast<std::uint8_t>(sum & 0xFF);
+    img[h + romgen::hdr_checksum + 1] = static_cast<std::uint8_t>(sum >> 8);
+}
+
+// A collection of generated cartridges of every layout and size from a 32 KiB dump up, with
+// header and code variants, busy padding, and bytes that mislead the loader's rule: the first
+// layout a load shows must be the one the image was made with, on every image.
+TEST(SecondOpinionCollection, TheFirstLayoutShownIsRightOnEveryImage)
+{
+    int images = 0, rule_right = 0, first_right = 0;
     for (bool hirom : {false, true})
         for (bool copier : {false, true})
-            for (std::size_t size : {0x40000u, 0x60000u, 0x100000u, 0x300000u})
-                for (int variant = 0; variant < 6; ++variant) {
+            for (std::size_t size : {0x8000u, 0x10000u, 0x40000u, 0x60000u, 0x100000u, 0x300000u})
+                for (int variant = 0; variant < 7; ++variant) {
+                    if (hirom && size < 0x10000) continue;   // HiROM needs its 64 KiB bank 0
                     romgen::options o = opts(hirom, copier);
                     o.rom_bytes = size;
                     if (variant == 1) o.map_mode = hirom ? 0x31 : 0x30;   // FastROM
@@ -225,21 +325,22 @@ TEST(SecondOpinionCollection, IsRightOnEveryImageOfTheCollection)
                     if (variant == 3) o.sram_size = 0x13;                 // an odd SRAM-size byte
                     if (variant == 4) o.reset = 0x9000;
                     romgen::bytes img = romgen::make_image(o);
-                    if (variant == 5 && !hirom && copier) mislead_towards_hirom(img);
-                    install(img);
-                    detect_mapping();
+                    if (variant == 5 && !hirom && copier && size >= 0x20000) mislead_towards_hirom(img);
+                    if (variant == 6) busy_padding(img, o);
+                    install_image(img);
                     const rom_layout expected{copier ? 512 : 0, hirom ? 1 : 0};
                     ++images;
-                    loader_right += current_layout() == expected;
-                    const bool right = rank_layouts()[0].layout == expected;
-                    opinion_right += right;
+                    rule_right += header_rule == expected;
+                    const bool right = current_layout() == expected;
+                    first_right += right;
                     EXPECT_TRUE(right) << (hirom ? "HiROM" : "LoROM") << (copier ? " with copier header" : "")
-                                       << ", " << size << " bytes, variant " << variant;
+                                       << ", " << size << " bytes, variant " << variant << ": shown as "
+                                       << layout_name(current_layout());
                 }
-    std::printf("collection: %d images; the loader is right on %d, the second opinion on %d\n", images,
-                loader_right, opinion_right);
-    ::testing::Test::RecordProperty("loader_right", loader_right);
-    ::testing::Test::RecordProperty("opinion_right", opinion_right);
+    std::printf("collection: %d images; the loader's rule is right on %d, the first layout shown on %d\n",
+                images, rule_right, first_right);
+    ::testing::Test::RecordProperty("rule_right", rule_right);
+    ::testing::Test::RecordProperty("first_right", first_right);
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ TEST(OddImages, VectorsOutsideTheImageStartTheListingInsideIt)
     lo[115] = 1;   // no copier header
     lo[0x7FFC] = 0x00, lo[0x7FFD] = 0x00;   // reset vector 0x0000: 32 KiB before the ROM
     lo[0x7FEA] = 0x00, lo[0x7FEB] = 0x10;   // NMI vector 0x1000
+    lo[0xFFFC] = 0x00, lo[0xFFFD] = 0x00;   // and no HiROM reading that would look better
     session s{{{"LOW.SMC", lo}}};
     load_first_file(s);
     open_workspace(s);

@@ -9,14 +9,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "core/image.h"
 #include "rom/rom.h"
+#include "screen/kblib.h"
 #include "screen/layouts.h"
 #include "screen/window.h"
 #include "session.h"
@@ -71,23 +70,8 @@ struct scan {
     }
 };
 
-// A run of equal progress levels: `level` blocks shown for `passes` outer passes in a row.
-struct run {
-    int level, passes;
-    bool operator==(const run&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const run& r) { return os << r.level << " x" << r.passes; }
-
-std::vector<run> runs_of(const std::vector<int>& levels)
-{
-    std::vector<run> out;
-    for (int l : levels) {
-        if (out.empty() || out.back().level != l) out.push_back({l, 0});
-        ++out.back().passes;
-    }
-    return out;
-}
+// The bar is drawn once per level, each time one block longer, up to its 18 blocks.
+const std::vector<int> every_level = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
 void expect_sorted_table(int count)
 {
@@ -136,48 +120,34 @@ TEST(ReadDir, EntriesCarryTheDosAttributeAndPackedTimes)
     EXPECT_EQ(fres[1].ff_ftime, 0);
 }
 
-TEST(ReadDir, NineteenFilesShowOneLevelPerPass)
+TEST(ReadDir, NineteenFilesShowEveryLevelOnce)
 {
     scan d(19);
     read_dir();
     expect_sorted_table(19);
-    EXPECT_EQ(d.rec.levels, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                              16, 17, 18, 18, 18}));
+    EXPECT_EQ(d.rec.levels, every_level);
 }
 
-// 1000 files: passes 0 to 1000, and a new block every 999 / 18 = 55 passes, so levels 1 to 17
-// last 55 passes each (passes 0 to 934) and the full bar of 18 the last 66 (935 to 1000).
-TEST(ReadDir, AThousandFilesAdvanceEveryFiftyFivePasses)
+TEST(ReadDir, AThousandFilesDrawTheBarOnlyWhenItGrows)
 {
     scan d(1000);
     read_dir();
     expect_sorted_table(1000);
-    ASSERT_EQ(d.rec.levels.size(), 1001u);
-    EXPECT_EQ(d.rec.levels[54], 1);
-    EXPECT_EQ(d.rec.levels[55], 2);
-    EXPECT_EQ(d.rec.levels[934], 17);
-    EXPECT_EQ(d.rec.levels[935], 18);
-    EXPECT_EQ(runs_of(d.rec.levels),
-              (std::vector<run>{{1, 55},  {2, 55},  {3, 55},  {4, 55},  {5, 55},  {6, 55},
-                                {7, 55},  {8, 55},  {9, 55},  {10, 55}, {11, 55}, {12, 55},
-                                {13, 55}, {14, 55}, {15, 55}, {16, 55}, {17, 55}, {18, 66}}));
+    EXPECT_EQ(d.rec.levels, every_level) << "one flush per level, not one per entry";
+    EXPECT_EQ(dir_left_out(), 0);
 }
 
-// 2000 files fill the 1500 places: passes 0 to 1500, a new block every 1499 / 18 = 83 passes,
-// levels 1 to 17 for 83 passes each (0 to 1410) and 18 for the last 90 (1411 to 1500).
-TEST(ReadDir, TwoThousandFilesFillTheTableAndTheRestIsLeftOut)
+TEST(ReadDir, TwoThousandFilesKeepTheFirstFifteenHundredNamesInByteOrder)
 {
     scan d(2000);
     read_dir();
     expect_sorted_table(fres_size);
-    std::set<std::string> names;
-    for (int i = 0; i < 2000; ++i) names.insert(name_of(i));
-    for (int i = 0; i < fres_size; ++i) EXPECT_TRUE(names.count(fres[i].ff_name)) << fres[i].ff_name;
-    ASSERT_EQ(fres_size, 1500);
-    EXPECT_EQ(runs_of(d.rec.levels),
-              (std::vector<run>{{1, 83},  {2, 83},  {3, 83},  {4, 83},  {5, 83},  {6, 83},
-                                {7, 83},  {8, 83},  {9, 83},  {10, 83}, {11, 83}, {12, 83},
-                                {13, 83}, {14, 83}, {15, 83}, {16, 83}, {17, 83}, {18, 90}}));
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) names.push_back(name_of(i));
+    std::sort(names.begin(), names.end());
+    for (int i = 0; i < fres_size; ++i) ASSERT_EQ(fres[i].ff_name, names[static_cast<std::size_t>(i)]) << "at " << i;
+    EXPECT_EQ(dir_left_out(), 500);
+    EXPECT_EQ(d.rec.levels, every_level);
 }
 
 TEST(ReadDir, AnEmptyDirectoryLeavesAnEmptyTable)
@@ -192,6 +162,63 @@ TEST(ReadDir, AnEmptyDirectoryLeavesAnEmptyTable)
     EXPECT_EQ(endnr, 0);
     EXPECT_EQ(fres[0].ff_name[0], '\0');
     EXPECT_TRUE(d.rec.levels.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ==== In the file menu ====
+
+std::string frame_line(const std::string& note)
+{
+    // The bottom line of window 4: corners, line pieces, the note in the middle.
+    const int from = note.empty() ? 20 : 20 - static_cast<int>(note.size()) / 2;
+    std::string line = "└";
+    for (int c = 1; c <= 38; ++c) {
+        const int k = c - from;
+        line += k >= 0 && k < static_cast<int>(note.size()) ? note.substr(static_cast<std::size_t>(k), 1) : "─";
+    }
+    return line + "┘";
+}
+
+TEST(FileMenuScan, MoreThanTheTableHoldsListsTheFirstNamesInByteOrderAndSaysHowManyAreLeftOut)
+{
+    session s{{}, false};
+    std::vector<std::string> names;
+    for (int i = 0; i < fres_size + 5; ++i) {
+        names.push_back(name_of(i));
+        std::ofstream(s.path(name_of(i))) << i;
+    }
+    std::sort(names.begin(), names.end());
+    s.start();
+    s.tap(key_enter);
+    EXPECT_EQ(s.text(3, 3, 12), names[0]) << s.dump();
+    EXPECT_EQ(s.text(21, 0, 40), frame_line(" 5 files left out ")) << s.dump();
+    s.tap(key_end, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1]) << s.dump();
+    for (int r = 4; r <= 19; ++r) EXPECT_EQ(s.text(r, 1, 39), std::string(38, ' ')) << "row " << r;
+    s.tap(key_pgup, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1 - 17]);
+
+    // Four of the five gone, then F2: one left out.
+    s.tap(key_esc);
+    for (std::size_t i = fres_size; i < fres_size + 4; ++i) std::remove(s.path(names[i]).c_str());
+    s.tap(key_f2).tap(key_enter);
+    EXPECT_EQ(s.text(21, 0, 40), frame_line(" 1 file left out ")) << s.dump();
+    s.tap(key_end, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1]) << s.dump();
+
+    // Two more gone: everything fits, and the frame is plain again.
+    s.tap(key_esc);
+    std::remove(s.path(names[fres_size - 1]).c_str());
+    std::remove(s.path(names[fres_size + 4]).c_str());
+    s.tap(key_f2).tap(key_enter);
+    EXPECT_EQ(s.text(21, 0, 40), frame_line("")) << s.dump();
+    s.tap(key_end, true);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 2]) << s.dump();
+    s.tap(key_esc).tap(key_esc);
+    s.expect_exit(0);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The file menu as a user meets it: the sorted list of a real directory, scrolling, deleting,
-// loading, the header panel, and the ways a load ends the program.
+// loading and the header panel. Loads that fail: load_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -296,55 +297,36 @@ TEST(FileMenu, RereadingTheDirectoryClearsWhatIsGone)
     s.expect_exit(0);
 }
 
-TEST(FileMenu, AFileGoneSinceTheScanEndsTheProgram)
-{
-    session s{{{"A.SMC", romgen::make_image(cart("A", false, false))}, {"GONE.SMC", small_file(9)}}};
-    open_menu(s);
-    s.tap(key_enter);   // an image loaded before does not help
-    fs::remove(s.path("GONE.SMC"));
-    s.tap(key_down, true).tap(key_enter);
-    s.expect_exit(1);
-    EXPECT_TRUE(s.vb.screen_ended());
-    EXPECT_EQ(s.vb.printed_text(), "Couldn't open file GONE.SMC");
-}
-
-TEST(FileMenu, AFileTooLargeForTheImageEndsWithTheMemoryMessage)
+TEST(FileMenu, SizesShowWhatTheThirtyTwoBitFieldHolds)
 {
     session s{{}, false};
-    {
-        std::FILE* out = std::fopen(s.path("HUGE.BIN").c_str(), "wb");
-        ASSERT_NE(out, nullptr);
-        std::fclose(out);
-    }
     // Sparse files: no disk space is used.
-    fs::resize_file(s.path("HUGE.BIN"), 2147483648ull);
-    std::FILE* out = std::fopen(s.path("VAST.BIN").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fclose(out);
-    fs::resize_file(s.path("VAST.BIN"), 4294967296ull + 10);
+    for (const auto& [name, size] : {std::pair{"HUGE.BIN", 2147483648ull}, std::pair{"VAST.BIN", 4294967296ull + 10}}) {
+        std::ofstream(s.path(name)).close();
+        fs::resize_file(s.path(name), size);
+    }
     s.start();
     open_menu(s);
     EXPECT_EQ(size_at(s, 3), "2147483648") << s.dump();
     EXPECT_EQ(size_at(s, 4), "4294967295") << "the size field holds 32 bits";
-    s.tap(key_enter);
-    s.expect_exit(1);
-    EXPECT_EQ(s.vb.printed_text(), "Error! \n Not enough memory to hold file. SIZE: 2147483648");
 }
 
-TEST(FileMenu, AShortReadEndsTheProgramInsteadOfLoadingHalfAFile)
+// Past the first page the sizes are looked up when the list gets there: they are the files'
+// sizes all the same, and a file gone in between shows 0.
+TEST(FileMenu, SizesFurtherDownAreTheFilesOwn)
 {
-    // A kernel attribute file claims 4096 bytes and delivers a few.
-    const char* sys = "/sys/devices/system/cpu/online";
-    std::error_code ec;
-    if (!fs::is_regular_file(sys, ec) || fs::file_size(sys, ec) <= 16) GTEST_SKIP() << "no " << sys;
-    session s{{}, false};
-    fs::create_symlink(sys, s.path("ONLINE"));
-    s.start();
+    session s{numbered(40)};
     open_menu(s);
-    EXPECT_EQ(size_at(s, 3), std::to_string(fs::file_size(sys))) << s.dump();
-    s.tap(key_enter);
-    s.expect_exit(1);
-    EXPECT_EQ(s.vb.printed_text(), "Couldn't open file ONLINE");
+    fs::remove(s.path("F30.BIN"));
+    s.tap(key_pgdn, true);
+    EXPECT_EQ(name_at(s, 3), "F17.BIN") << s.dump();
+    EXPECT_EQ(size_at(s, 3), "17");
+    EXPECT_EQ(size_at(s, 19), "33");
+    EXPECT_EQ(name_at(s, 16), "F30.BIN");
+    EXPECT_EQ(size_at(s, 16), "0");
+    s.tap(key_pgdn, true);
+    EXPECT_EQ(size_at(s, 3), "34");
+    EXPECT_EQ(size_at(s, 8), "39");
 }
 
 TEST(FileMenu, AnEmptyFileLoadsAsAnEmptyImage)

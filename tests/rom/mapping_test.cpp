@@ -30,7 +30,7 @@ std::ostream& operator<<(std::ostream& os, const decision& d)
 
 decision classify(const bytes& image)
 {
-    fbuffer = image;
+    fbuffer.assign(image.begin(), image.end());
     flen = static_cast<std::int32_t>(image.size());
     detect_mapping();
     return {headr, base, sendmode};
@@ -121,7 +121,8 @@ TEST(DetectMapping, ShortImagesAreNeverReadPastTheirEnd)
 {
     // Under the sanitizer build a read past the end would stop the test; here the missing
     // header bytes must count as zero, so a ROM-size byte of 0x13 beyond the end changes nothing.
-    fbuffer = plain(65537, 0x00, {{513, 1}, {523, 1}});
+    const bytes short_image = plain(65537, 0x00, {{513, 1}, {523, 1}});
+    fbuffer.assign(short_image.begin(), short_image.end());
     flen = 65537;
     EXPECT_EQ(rom_byte(65536), 0);
     EXPECT_EQ(rom_byte(65537), 0);

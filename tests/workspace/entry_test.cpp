@@ -1,4 +1,5 @@
 // Opening the workspace, its refusals, the listing keys, the key strips and closing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/listing.h"
@@ -71,15 +72,58 @@ INSTANTIATE_TEST_SUITE_P(
                      "Roms are always bigger than 32767 Bytes!  "}),
     [](const auto& info) { return std::string(info.param.id); });
 
-TEST(Workspace, ThirtyTwoKilobytesAreEnoughAndTheMissingHeaderReadsAsZero)
+TEST(Workspace, ThirtyTwoKilobytesAreEnoughAndTheRulesMissingHeaderReadsAsZero)
 {
-    // 32768 bytes: the header position lies past the end, so both vectors read as 0.
-    session s{{{"EXACT.BIN", bytes(32768, 0xEA)}}};
+    // A 32 KiB dump without copier header: the header and a reset vector of $8000 at its end.
+    bytes dump(32768, 0xEA);
+    dump[0x7FFC] = 0x00, dump[0x7FFD] = 0x80;
+    session s{{{"EXACT.BIN", dump}}};
     load_and_open(s);
     EXPECT_EQ(s.text(0, 2, 8), "65C816") << s.dump();
-    EXPECT_EQ(top_offset(s), "512");
+    EXPECT_EQ(top_offset(s), "0");
+    EXPECT_EQ(top_mnemonic(s), "NOP");
+    EXPECT_EQ(data_offset(s), 0);
+
+    // The loader's rule takes every 32 KiB file for one with a copier header, whose header
+    // place lies past the end: F3 reads it so, and both vectors read as 0.
+    s.tap(key_esc).tap(key_up).tap(key_enter).tap(key_f3).tap(key_esc);
+    open_workspace(s);
+    EXPECT_EQ(top_offset(s), "512") << s.dump();
     EXPECT_EQ(top_mnemonic(s), "NOP");
     EXPECT_EQ(data_offset(s), 512);
+}
+
+// A refusal after an earlier listing: the message stands in empty panes, and the next image
+// that passes gets its listing and bar back.
+TEST(Workspace, ARefusalAfterAListingIsWrittenOverClearedPanes)
+{
+    session s{{{"GAME.SMC", make_image(lorom)}, {"SMALL.BIN", bytes(1000, 0xEA)}}};
+    load_and_open(s);
+    ASSERT_EQ(top_mnemonic(s), "SEI") << s.dump();
+    s.tap(key_esc).tap(key_up).tap(key_enter).tap(key_down, true).tap(key_enter).tap(key_esc);
+    open_workspace(s);
+    const std::string line4 = "If this is a ROM I'm Santa Claus, open A rom!!";
+    const std::string line5 = "Roms are always bigger than 32767 Bytes!  ";
+    const std::string press = "Please press ESC";
+    for (int r = 1; r <= 10; ++r) {
+        std::string expected(78, ' ');
+        if (r == 4) expected.replace(3, line4.size(), line4);
+        if (r == 5) expected.replace(3, line5.size(), line5);
+        if (r == 8) expected.replace(3, press.size(), press);
+        EXPECT_EQ(s.text(r, 1, 79), expected) << "listing row " << r << "\n" << s.dump();
+        EXPECT_EQ(s.text(12 + r, 1, 79), std::string(78, ' ')) << "hex editor row " << r;
+    }
+    EXPECT_EQ(s.attr(1, 2), 0x4F) << "no bar left on the top row";
+    EXPECT_EQ(s.attr(1, 14), 0x1F);
+    s.tap(key_esc);
+
+    // Back to the cartridge: its listing and bar as on the first opening.
+    s.tap(key_up).tap(key_enter).tap(key_up, true).tap(key_enter).tap(key_esc);
+    open_workspace(s);
+    EXPECT_EQ(top_mnemonic(s), "SEI") << s.dump();
+    EXPECT_EQ(s.attr(1, 2), 0x1F);
+    EXPECT_EQ(s.attr(40, 2), 0x1F);
+    EXPECT_EQ(s.attr(41, 2), 0x4F);
 }
 
 // ==== Entry at the reset vector ====
@@ -125,6 +169,71 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Entry, ::testing::ValuesIn(all_layouts),
                              return std::string(info.param.hirom ? "HiROM" : "LoROM") +
                                     (info.param.header ? "WithHeader" : "");
                          });
+
+// ==== A reset vector near the end of the image ====
+
+struct near_end_case {
+    const char* id;
+    bool hirom;
+    std::size_t size;
+};
+
+void PrintTo(const near_end_case& c, std::ostream* os) { *os << c.id; }
+
+// A cartridge without copier header whose reset vector $FFFB leads 5 bytes before the end:
+// SEI, XCE, then an SBC long whose operand would run past the end.
+bytes vector_at_the_end(const near_end_case& c)
+{
+    bytes b(c.size, 0xEA);
+    const std::size_t h = c.hirom ? 0xFFC0 : 0x7FC0;
+    const std::string name = "KEVO VECTOR AT END   ";
+    std::copy(name.begin(), name.end(), b.begin() + static_cast<std::ptrdiff_t>(h));
+    b[h + 0x15] = c.hirom ? 0x21 : 0x20;
+    b[h + 0x3C] = 0xFB, b[h + 0x3D] = 0xFF;
+    b[c.size - 5] = 0x78;   // SEI; the vector's own bytes follow: FB (XCE), FF (SBC long)
+    return b;
+}
+
+class NearTheEnd : public ::testing::TestWithParam<near_end_case> {};
+
+TEST_P(NearTheEnd, TheListingStartsAtTheVectorAndEveryKeyStaysInside)
+{
+    const near_end_case& c = GetParam();
+    const long target = static_cast<long>(c.size) - 5;
+    session s{{{"END.SFC", vector_at_the_end(c)}}};
+    load_and_open(s);
+    EXPECT_EQ(top_offset(s), std::to_string(target)) << s.dump();
+    EXPECT_EQ(code_base(s), target);
+    EXPECT_EQ(top_address(s), "00:FFFB");
+    EXPECT_EQ(top_mnemonic(s), "SEI");
+    EXPECT_EQ(s.text(3, 22, 25), "XCE");
+    EXPECT_EQ(s.text(4, 2, 8), std::to_string(target + 2) + " ");
+    EXPECT_EQ(s.text(4, 22, 40), std::string(18, ' ')) << "an instruction cut by the end shows no text";
+    EXPECT_EQ(s.text(14, 2, 19), "78 FB FF EA EA   ");
+
+    // Down and PgDn find no row that fits.
+    const auto at_vector = screen_cells(s);
+    s.tap(key_down).tap(key_pgdn);
+    EXPECT_EQ(screen_cells(s), at_vector) << s.dump();
+    // + leaves a code base past flen - 24 where it is; - moves it back a byte; Home returns.
+    s.tap(key_equals);
+    EXPECT_EQ(code_base(s), target);
+    s.tap(key_minus);
+    EXPECT_EQ(code_base(s), target - 1);
+    s.tap(key_home, true);
+    EXPECT_EQ(code_base(s), target);
+    EXPECT_EQ(top_offset(s), std::to_string(target));
+    // The widths re-synchronise within the few instructions there are.
+    s.tap(key_a).tap(key_x);
+    EXPECT_EQ(top_offset(s), std::to_string(target));
+    s.tap(key_esc);
+    EXPECT_THAT(s.text(9, 30, 50), ::testing::HasSubstr("MAIN MENU")) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, NearTheEnd,
+                         ::testing::Values(near_end_case{"HiRom64KiB", true, 0x10000},
+                                           near_end_case{"LoRom32KiB", false, 0x8000}),
+                         [](const auto& info) { return std::string(info.param.id); });
 
 // ==== Listing steps ====
 

@@ -81,11 +81,11 @@ TEST(UndoRedo, EveryKindOfCommitGoesBackToTheFileAndComesAgain)
     EXPECT_EQ(bytes(fbuffer.begin() + 0x7FDC, fbuffer.begin() + 0x7FE0),
               bytes(image.begin() + 0x7FDC, image.begin() + 0x7FE0));
     s.chord(key_ctrl, key_z).chord(key_ctrl, key_z);
-    EXPECT_EQ(fbuffer, image);
+    EXPECT_EQ(bytes(fbuffer.begin(), fbuffer.end()), image);
     EXPECT_EQ(top_mnemonic(s), "SEI");   // the listing follows the bytes
     EXPECT_EQ(s.attr(2, 14), 0x1F);      // no byte marked
     s.chord(key_ctrl, key_z);            // nothing more to undo
-    EXPECT_EQ(fbuffer, image);
+    EXPECT_EQ(bytes(fbuffer.begin(), fbuffer.end()), image);
 
     s.chord(key_ctrl, key_y);
     EXPECT_EQ(fbuffer[0x100], 0x42);

@@ -369,12 +369,12 @@ TEST(Replace, ASecondSaveOfTheLoadedFileDoesNotAsk)
     s.type("\r").tap(key_space);
     s.tap(key_enter);   // DISASSEMBLE
     s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc).tap(key_up).tap(key_enter);
-    ASSERT_NE(fbuffer, edited(lorom)) << "no second edit";
+    ASSERT_NE(bytes(fbuffer.begin(), fbuffer.end()), edited(lorom)) << "no second edit";
     open_name_prompt(s);
     s.type("\r");
     EXPECT_EQ(dialog_rows(s).substr(0, 15), "Saved GAME.SMC,") << s.dump();
     s.tap(key_space);
-    EXPECT_EQ(s.read("GAME.SMC"), fbuffer);
+    EXPECT_EQ(s.read("GAME.SMC"), bytes(fbuffer.begin(), fbuffer.end()));
 }
 
 // ==== Targets that are no file ====
