@@ -135,6 +135,9 @@ constexpr hlpline hlp2[] = {
     {"Added in a help file:", att_text},
     {"                    PGUP/PGDW  =  Scroll by a page", att_key},
     {"                    HOME/END   =  Go to the top / the end", att_key},
+    {"Added in the file menu:", att_text},
+    {"                    ENTER      =  On a folder: go into it (../ goes up)", att_key},
+    {"                    F3         =  Read the image with the next layout", att_key},
     {"", att_text},
 };
 extern constexpr int maxline2 = static_cast<int>(std::size(hlp2));

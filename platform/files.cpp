@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -25,17 +26,41 @@ std::vector<dir_entry> list_dir()
             found.push_back({e->d_name});
             continue;
         }
+        if (e->d_type == DT_DIR) {
+            found.push_back({e->d_name, 0, 0, true, true});
+            continue;
+        }
         // Links, and entries of file systems that do not say what they are, need a look; the
         // other kinds are no ordinary files.
         if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
         struct stat st;
-        // Following symbolic links: a link counts when it leads to a regular file.
-        if (fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        found.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size),
-                         static_cast<std::int64_t>(st.st_mtime), true});
+        // Following symbolic links: a link counts when it leads to a regular file or a directory.
+        if (fstatat(at, e->d_name, &st, 0) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            found.push_back({e->d_name, 0, 0, true, true});
+        } else if (S_ISREG(st.st_mode)) {
+            found.push_back({e->d_name, static_cast<std::uint64_t>(st.st_size),
+                             static_cast<std::int64_t>(st.st_mtime), true});
+        }
     }
     closedir(dir);
     return found;
+}
+
+std::string current_dir()
+{
+    char* here = getcwd(nullptr, 0);
+    if (!here) return {};
+    std::string path = here;
+    std::free(here);
+    return path;
+}
+
+bool change_dir(const std::string& path, std::string& error)
+{
+    if (chdir(path.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 bool measure_file(dir_entry& e)

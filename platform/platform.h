@@ -87,14 +87,21 @@ struct dir_entry {
     std::uint64_t size = 0;
     std::int64_t mtime = 0;   // seconds since the epoch
     bool measured = false;    // size and mtime are filled in
+    bool directory = false;   // a subdirectory (or a link to one)
 };
 
-// The ordinary files of the current directory, in the order the system delivers them: regular
-// files and symbolic links that lead to one; no directories, no other kinds, no names that
-// start with a dot. All of them: the caller chooses which to keep. A look at each file costs a
-// system call, so entries that the directory itself names as regular files come without their
-// size and time (measured false); measure_file fills them in when they are wanted.
+// The ordinary files and the subdirectories of the current directory, in the order the system
+// delivers them: regular files, directories and symbolic links that lead to either; no other
+// kinds, no names that start with a dot. All of them: the caller chooses which to keep. A look
+// at each file costs a system call, so entries that the directory itself names as regular
+// files come without their size and time (measured false); measure_file fills them in when
+// they are wanted.
 std::vector<dir_entry> list_dir();
+
+// The current directory as an absolute path ("" when it cannot be told), and a change of it;
+// false with the system's reason on failure.
+std::string current_dir();
+bool change_dir(const std::string& path, std::string& error);
 // Fills in e.size and e.mtime of the file e.name, following symbolic links; false when the
 // file is no longer there.
 bool measure_file(dir_entry& e);

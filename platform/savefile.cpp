@@ -216,8 +216,9 @@ save_result overwrite_in_place(const std::string& path, const struct stat& st, c
 save_result write_new(const std::string& name, const std::uint8_t* data, std::size_t size)
 {
     int err = 0;
-    std::string tmp;
-    const int fd = write_temp(".", name, data, size, tmp, err);
+    std::string tmp, dir, base;
+    split_path(name, dir, base);
+    const int fd = write_temp(dir, base, data, size, tmp, err);
     if (fd < 0) return failure(err);
     const mode_t mask = umask(0);
     umask(mask);
@@ -242,7 +243,7 @@ save_result write_new(const std::string& name, const std::uint8_t* data, std::si
         unlink(tmp.c_str());
         return failure(err);
     }
-    if (!sync_dir(".", err)) return failure(err);
+    if (!sync_dir(dir, err)) return failure(err);
     r.ok = true;
     r.written = identity_of(st);
     return r;

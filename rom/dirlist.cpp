@@ -1,6 +1,7 @@
 // The directory table: the scan with its progress window, the sort and the page of the file
 // list.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -83,11 +84,25 @@ void fill_entry(std::int32_t i, const plat::dir_entry& d)
     const std::size_t n = std::min(d.name.size(), sizeof e.ff_name - 1);
     std::memcpy(e.ff_name, d.name.data(), n);
     e.ff_name[n] = '\0';
-    e.ff_attrib = 0x20;
+    e.ff_attrib = d.directory ? attrib_directory : attrib_file;
     e.ff_fsize = 0;
     e.ff_ftime = e.ff_fdate = 0;
-    if (d.measured) fill_details(e, d);
+    if (d.measured && !d.directory) fill_details(e, d);
     measured[i] = d.measured;
+}
+
+// Row 1 of the file list: the directory it lists, with the home directory as "~" and a path
+// too long for the 36 cells shortened at its left with "...".
+void show_path()
+{
+    constexpr int cells = 36;
+    std::string path = dir_path();
+    const char* home = std::getenv("HOME");
+    const std::string h = home ? home : "";
+    if (!h.empty() && h != "/" && path.compare(0, h.size(), h) == 0 && (path.size() == h.size() || path[h.size()] == '/'))
+        path = "~" + path.substr(h.size());
+    if (static_cast<int>(path.size()) > cells) path = "..." + path.substr(path.size() - (cells - 3));
+    write_cut(2, 1, 0x17, win_filemenu, path.c_str(), cells);
 }
 
 // Names compare byte by byte as unsigned values, a prefix before the longer name: upper-case
@@ -101,14 +116,25 @@ bool name_less(const std::string& a, const std::string& b)
 
 }  // namespace
 
+// The directory of the last scan.
+std::string scanned_dir;
+
 std::int32_t dir_count() { return filled; }
+
+std::string listed_name(const ffblk& e)
+{
+    std::string name = e.ff_name;
+    if (e.ff_attrib == attrib_directory && !name.empty()) name += '/';
+    return name;
+}
+const std::string& dir_path() { return scanned_dir; }
 std::int64_t dir_left_out() { return left_out; }
 
 void measure_entries(std::int32_t first, int count)
 {
     const auto end = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, filled));
     for (std::int32_t i = std::max(first, 0); i < end; ++i) {
-        if (measured[i] || fres[i].ff_name[0] == '\0') continue;
+        if (measured[i] || fres[i].ff_name[0] == '\0' || fres[i].ff_attrib == attrib_directory) continue;
         plat::dir_entry d{fres[i].ff_name};
         // A file gone since the scan keeps the size 0; loading it will say what became of it.
         if (plat::measure_file(d)) fill_details(fres[i], d);
@@ -128,20 +154,25 @@ void read_dir()
     if (!p_bar_built) build_p_bar();
     create_window(dialog_x, dialog_y, win_readdir);
 
-    const std::vector<plat::dir_entry> found = plat::list_dir();
-    // The table keeps the names that come first in byte order; only small keys are sorted, and
-    // each kept entry is copied once, into its place. A key holds a name's first 8 bytes, read
-    // big-endian so that comparing keys compares those bytes, and the entry's index; only
-    // names that share all 8 are compared further.
+    std::vector<plat::dir_entry> found = plat::list_dir();
+    scanned_dir = plat::current_dir();
+    // The way up comes first, except at the root, where there is none.
+    if (scanned_dir != "/") found.push_back({"..", 0, 0, true, true});
+    // The table keeps the names that come first, folders before files: ".." first, then the
+    // folders and then the files, each in byte order. Only small keys are sorted, and each kept
+    // entry is copied once, into its place. A key holds the entry's group, a name's first 7
+    // bytes, read big-endian so that comparing keys compares those bytes, and the entry's index;
+    // only names that share all 7 are compared further.
     struct sort_key {
         std::uint64_t head;
         std::uint32_t index;
     };
     std::vector<sort_key> order(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {
-        std::uint64_t head = 0;
         const std::string& n = found[i].name;
-        for (std::size_t k = 0; k < 8; ++k)
+        const std::uint64_t group = n == ".." ? 0 : found[i].directory ? 1 : 2;
+        std::uint64_t head = group;
+        for (std::size_t k = 0; k < 7; ++k)
             head = head << 8 | (k < n.size() ? static_cast<std::uint8_t>(n[k]) : 0u);
         order[i] = {head, static_cast<std::uint32_t>(i)};
     }
@@ -161,13 +192,16 @@ void read_dir()
     filled = count;
     endnr = count > 0 ? count - 1 : 0;
 
-    // The progress bar: level i / (endnr / 18) after entry i, shown only when it grows, and only
-    // for a table of at least 19 entries.
+    // The progress bar: level i / (last / 18) after entry i, shown only when it grows, and only
+    // when the directory gave at least 19 entries. ".." is the scan's own and counts for neither.
+    const std::int32_t up = count > 0 && std::strcmp(found[order[0].index].name.c_str(), "..") == 0 ? 1 : 0;
+    if (up) fill_entry(0, found[order[0].index]);
+    const std::int32_t read = count - up, last = read - 1;
     int shown = -1;
-    for (std::int32_t i = 0; i <= count; ++i) {
-        if (i < count) fill_entry(i, found[order[static_cast<std::size_t>(i)].index]);
-        if (endnr > 17) {
-            const int p = std::min(i / (endnr / 18), 17);
+    for (std::int32_t i = 0; i <= read; ++i) {
+        if (i < read) fill_entry(up + i, found[order[static_cast<std::size_t>(up + i)].index]);
+        if (last > 17) {
+            const int p = std::min(i / (last / 18), 17);
             if (p > shown) {
                 shown = p;
                 w_writeln(3, 2, 0x04, win_readdir, p_bar[p]);
@@ -194,10 +228,12 @@ void display_files(int tellerx, int phx, int phy)
         const long e = static_cast<long>(tellerx) + k;
         if (e < 0 || e >= filled) continue;   // past the last entry or the table's end
         const ffblk& entry = fres[e];
-        write_cut(name_x, 3 + k, 0x1F, win_filemenu, shorten_middle(entry.ff_name, name_cells).c_str(), name_cells);
-        const std::string size = std::to_string(entry.ff_fsize);
+        const bool folder = entry.ff_attrib == attrib_directory && entry.ff_name[0] != '\0';
+        write_cut(name_x, 3 + k, 0x1F, win_filemenu, shorten_middle(listed_name(entry), name_cells).c_str(), name_cells);
+        const std::string size = folder ? std::string("<DIR>") : std::to_string(entry.ff_fsize);
         w_writeln(size_last_x + 1 - static_cast<int>(size.size()), 3 + k, 0x1F, win_filemenu, size.c_str());
     }
+    show_path();
     move_phantom(phx, phy, bar_filelist);
     show_window(win_filemenu);
     show_whole_name(static_cast<long>(tellerx) + phy - 3);

@@ -82,23 +82,72 @@ void delete_dialog()
     redraw();
 }
 
+// The index of the entry named `name`, or -1.
+std::int32_t find_entry(const char* name)
+{
+    for (std::int32_t k = 0; k < dir_count(); ++k)
+        if (std::strcmp(fres[k].ff_name, name) == 0) return k;
+    return -1;
+}
+
+// The bar on entry `k`, on the page that PgDn from the top shows.
+void put_bar_on(std::int32_t k)
+{
+    teller = k / page * page;
+    phy = static_cast<std::uint8_t>(first_row + k % page);
+    redraw();
+}
+
 // The bar on the entry named like `e`, on the page that PgDn from the top shows, then `e`
 // loaded as Enter would load it.
 void preload_entry(const ffblk& e)
 {
     const ffblk* entry = &e;
-    for (std::int32_t k = 0; k < dir_count(); ++k) {
-        if (std::strcmp(fres[k].ff_name, e.ff_name) != 0) continue;
-        teller = k / page * page;
-        phy = static_cast<std::uint8_t>(first_row + k % page);
-        redraw();
+    const std::int32_t k = find_entry(e.ff_name);
+    if (k >= 0) {
+        put_bar_on(k);
         entry = &fres[k];
-        break;
     }
     std::string why;
     const bool loaded = load_rom(*entry, why);
     say_under_list(why);
     if (loaded) show_rom_info();
+}
+
+// The index of the first entry that is a file, or 0 when there is none.
+std::int32_t first_file()
+{
+    for (std::int32_t i = 0; i < dir_count(); ++i)
+        if (fres[i].ff_attrib != attrib_directory) return i;
+    return 0;
+}
+
+// Enter on a folder: the list shows what is in it, read as F2 reads the directory.
+// Going up, the bar stands on the folder just left.
+void enter_folder(const std::string& name)
+{
+    std::string left;
+    if (name == "..") {
+        const std::string here = plat::current_dir();
+        const auto slash = here.find_last_of('/');
+        if (slash != std::string::npos) left = here.substr(slash + 1);
+    }
+    std::string why;
+    if (!plat::change_dir(name, why)) {
+        say_under_list("Can't open: " + why);
+        return;
+    }
+    read_dir();
+    frame_note();
+    const std::int32_t k = left.empty() ? -1 : find_entry(left.c_str());
+    if (k >= 0) {
+        put_bar_on(k);
+    } else {
+        teller = 0;
+        phy = first_row;
+        redraw();
+    }
+    show_bar();
 }
 
 }  // namespace
@@ -116,7 +165,9 @@ void file_menu(const ffblk* preload)
     slide_windows({win_rominfo, win_filemenu}, -24, slide_pause_ms);
 
     create_phantom(4, first_row, 0x4F, 26, bar_filelist, win_filemenu);
-    teller = 0;
+    // The list opens on its first file, with the folders before it scrolled above: Up, PgUp
+    // and Home bring them into view.
+    teller = first_file();
     phx = 2;
     phy = first_row;
     redraw();
@@ -166,7 +217,11 @@ void file_menu(const ffblk* preload)
             plat::pause(page_pause_ms);
             redraw();
         }
-        if (kblib_map[key_del]) delete_dialog();
+        if (kblib_map[key_del]) {
+            const ffblk* e = entry_under_bar();
+            if (e && e->ff_attrib == attrib_directory) kblib_map[key_del] = 0;   // folders stay
+            else delete_dialog();
+        }
         if (kblib_map[key_f3]) {
             // Read the image with the next layout of the second opinion's round.
             if (image_loaded) {
@@ -177,7 +232,10 @@ void file_menu(const ffblk* preload)
         }
         if (kblib_map[key_enter]) {
             const ffblk* e = entry_under_bar();
-            if (e && e->ff_name[0] != '\0') {
+            if (e && e->ff_name[0] != '\0' && e->ff_attrib == attrib_directory) {
+                enter_folder(e->ff_name);
+                kblib_map[key_enter] = 0;
+            } else if (e && e->ff_name[0] != '\0') {
                 std::string why;
                 const bool loaded = load_rom(*e, why);
                 say_under_list(why);

@@ -57,9 +57,18 @@ bool load_rom(const ffblk& entry, std::string& why)
     f = entry;
     curf = f;
     curf_loaded = {disk, curf_loaded.serial + 1};
+    image_dir = plat::current_dir();
     install_image(std::move(bytes));
     load_symbols(f.ff_name);
     return true;
+}
+
+std::string image_dir;
+
+std::string beside_image(const std::string& name)
+{
+    if (image_dir.empty() || (!name.empty() && name[0] == '/')) return name;
+    return image_dir == "/" ? "/" + name : image_dir + "/" + name;
 }
 
 std::string image_stem()

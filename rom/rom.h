@@ -8,11 +8,15 @@
 
 #include "platform/platform.h"
 
+// The attribute bytes of the entries, as DOS has them.
+constexpr std::uint8_t attrib_file = 0x20;        // an ordinary file (archive)
+constexpr std::uint8_t attrib_directory = 0x10;   // a folder
+
 // A directory entry as the file list keeps it.
 struct ffblk {
     char ff_name[260];        // file name, zero-terminated
     std::uint32_t ff_fsize;   // size in bytes
-    std::uint8_t ff_attrib;   // attribute byte (0x20 for an ordinary file)
+    std::uint8_t ff_attrib;   // attribute byte: attrib_file or attrib_directory
     std::uint16_t ff_ftime;   // modification time, packed: hours, minutes, seconds / 2
     std::uint16_t ff_fdate;   // modification date, packed: years since 1980, month, day
 };
@@ -26,13 +30,17 @@ extern ffblk f;                 // working record of the scan; a load copies its
 
 extern char p_bar[18][19];      // the progress bar's 18 levels: k + 1 blocks, then spaces
 
-// The table keeps the 1500 files whose names come first in byte order; the rest are left out
-// and counted. Entries past those of the last scan are emptied by it, so rows past the last
+// The table keeps the 1500 entries that come first: "..", except at the root, then the folders
+// and then the files, each in byte order of their names; the rest are left out and counted. Entries past those of the last scan are emptied by it, so rows past the last
 // entry show nothing. A directory without files leaves an empty table.
 void read_dir();
 // Names that do not fit are shortened in the middle; sizes stand right-aligned at the list's
 // right edge. The panel shows the whole name of the entry under the bar (show_whole_name).
 void display_files(int tellerx, int phx, int phy);
+// An entry's name as the list shows it: a folder's with a "/" after it.
+std::string listed_name(const ffblk& e);
+// The path of the directory that the last scan read, for the file menu to show.
+const std::string& dir_path();
 // Number of entries that the last scan filled (0 before the first scan or for an empty
 // directory); rows from this index on are blank.
 std::int32_t dir_count();
@@ -67,6 +75,11 @@ bool load_rom(const ffblk& entry, std::string& why);
 // The loaded file's name without its extension: the name that the files made for it share
 // (labels, patches, source).
 std::string image_stem();
+// The directory the loaded file was read from, whichever directory the file menu shows now, and
+// the path of a file of that name beside it (an absolute name stays as it is): saves, labels,
+// patches and source go there.
+extern std::string image_dir;
+std::string beside_image(const std::string& name);
 
 // ==== symbols.cpp: the labels that come with an image ====
 // Reads every .sym, .mlb and .dbg file with the image's name (the extension's case does not

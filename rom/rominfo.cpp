@@ -216,7 +216,7 @@ void show_whole_name(long e)
 {
     blank_whole_name();
     if (e >= 0 && e < dir_count()) {
-        const std::string name = shorten_middle(fres[e].ff_name, whole_name_rows * whole_name_cells);
+        const std::string name = shorten_middle(listed_name(fres[e]), whole_name_rows * whole_name_cells);
         for (int r = 0; r < whole_name_rows; ++r) {
             const std::size_t from = static_cast<std::size_t>(r * whole_name_cells);
             if (from >= name.size()) break;

@@ -48,7 +48,7 @@ bool search_from_pane(const search_pattern& p)
 // Whether `name` may be written: a new file, or an old one that the user lets go.
 bool may_replace(const std::string& name)
 {
-    if (!plat::file_exists(name)) return true;
+    if (!plat::file_exists(beside_image(name))) return true;
     return ask_question("#===Replace=Patch?===#", {shorten_middle(name, 18)});
 }
 
@@ -134,7 +134,7 @@ void write_patches()
             report.push_back(name + " kept");
             return;
         }
-        const plat::save_result r = plat::write_file_replacing(name, data.data(), data.size());
+        const plat::save_result r = plat::write_file_replacing(beside_image(name), data.data(), data.size());
         report.push_back(r.ok ? "Wrote " + name : name + ": " + r.error);
     };
     if (fbuffer.size() > ips_limit) report.push_back("Over 16 MiB: no IPS");

@@ -132,7 +132,7 @@ bool save_labels(std::string& file, std::string& error)
         if (extension_of(label_files[i]) == "sym") {
             source = static_cast<int>(i);
             std::vector<std::uint8_t> old;
-            format = plat::read_whole(label_files[i], old)
+            format = plat::read_whole(beside_image(label_files[i]), old)
                          ? sym_format(std::string_view(reinterpret_cast<const char*>(old.data()), old.size()))
                          : symbol_format::plain;
         }
@@ -143,7 +143,8 @@ bool save_labels(std::string& file, std::string& error)
     }
     file = label_files[static_cast<std::size_t>(source)];
     const std::string text = write_labels(format, source);
-    const plat::save_result r = plat::write_file_replacing(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const plat::save_result r =
+        plat::write_file_replacing(beside_image(file), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     error = r.error;
     return r.ok;
 }
@@ -248,7 +249,7 @@ void export_listing()
     const std::string name = image_stem() + ".s";
     const source_export src = export_source(std::string("from ") + curf.ff_name);
     const plat::save_result r =
-        plat::write_file_replacing(name, reinterpret_cast<const std::uint8_t*>(src.text.data()), src.text.size());
+        plat::write_file_replacing(beside_image(name), reinterpret_cast<const std::uint8_t*>(src.text.data()), src.text.size());
     const bool ok = r.ok;
     const std::string& error = r.error;
     if (ok)

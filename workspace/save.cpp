@@ -105,8 +105,10 @@ bool save_as(const std::string& name)
         report_failure(name, "Is a directory", "");
         return false;
     }
+    // A name without a directory is one beside the loaded file, wherever the file menu has been since.
+    const std::string path = beside_image(name);
     plat::file_identity now;
-    switch (plat::save_target(name, now)) {
+    switch (plat::save_target(path, now)) {
     case plat::target_kind::absent:
         break;
     case plat::target_kind::directory:
@@ -120,20 +122,20 @@ bool save_as(const std::string& name)
         return false;
     case plat::target_kind::regular: {
         // The loaded file may be replaced unasked only while it is what was read.
-        const bool loaded_file = name == curf.ff_name;
+        const bool loaded_file = path == beside_image(curf.ff_name);
         if ((!loaded_file || now != curf_loaded.disk) && !ask_replace(name, loaded_file)) return false;
         break;
     }
     }
 
-    const plat::save_result r = plat::write_file_replacing(name, fbuffer.data(), static_cast<std::size_t>(flen));
+    const plat::save_result r = plat::write_file_replacing(path, fbuffer.data(), static_cast<std::size_t>(flen));
     if (!r.ok) {
         report_failure(name, r.error, r.kept_copy);
         return false;
     }
     // What is on disk now is the image: a later save over it need not ask, and no byte of it
     // counts as changed any more.
-    if (name == curf.ff_name) curf_loaded.disk = r.written;
+    if (path == beside_image(curf.ff_name)) curf_loaded.disk = r.written;
     image_saved();
     show_saved(name);
     return true;

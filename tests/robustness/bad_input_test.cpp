@@ -145,8 +145,9 @@ TEST(OddNames, AreListedAsTheirBytesAndLoad)
         EXPECT_EQ(s.vb.exited(), false) << "row " << row << "\n" << s.dump();
         s.tap(key_down);
     }
-    // Delete the file with the leading dash: it is a name, never an option.
-    s.tap(key_home).tap(key_del).tap(key_up).tap(key_enter);
+    // Delete the file with the leading dash: it is a name, never an option. Home goes to the
+    // way up, on the row above.
+    s.tap(key_home).tap(key_down).tap(key_del).tap(key_up).tap(key_enter);
     EXPECT_FALSE(s.exists("-rf.smc"));
     for (const auto& n : names) {
         if (n != "-rf.smc") {
@@ -157,9 +158,10 @@ TEST(OddNames, AreListedAsTheirBytesAndLoad)
     s.expect_exit(0);
 }
 
-// Only subdirectories, hidden files, a FIFO and a dangling symbolic link: an empty list, and
-// Enter on it does nothing (a FIFO is never opened, which would block).
-TEST(OddDirectories, NothingButSpecialEntriesGivesAnEmptyList)
+// A subdirectory, a hidden file, a FIFO and a dangling symbolic link: only the folders are
+// listed, nothing can be loaded (a FIFO is never opened, which would block) and Del leaves the
+// folders alone.
+TEST(OddDirectories, NothingButSpecialEntriesGivesAListOfFolders)
 {
     session s{{{".hidden.smc", bytes(40000, 0xEA)}}, false};
     ASSERT_EQ(mkdir(s.path("SUBDIR").c_str(), 0755), 0);
@@ -167,9 +169,16 @@ TEST(OddDirectories, NothingButSpecialEntriesGivesAnEmptyList)
     ASSERT_EQ(symlink("MISSING.SMC", s.path("LINK.SMC").c_str()), 0);
     s.start();
     s.tap(key_enter);
-    for (int row = 3; row <= 19; ++row) EXPECT_EQ(s.text(row, 1, 39), std::string(38, ' ')) << s.dump();
-    s.tap(key_enter).tap(key_del).tap(key_enter).tap(key_end).tap(key_pgdn);
+    EXPECT_EQ(s.text(3, 1, 39), "  ../                           <DIR> ") << s.dump();
+    EXPECT_EQ(s.text(4, 1, 39), "  SUBDIR/                       <DIR> ");
+    for (int row = 5; row <= 19; ++row) EXPECT_EQ(s.text(row, 1, 39), std::string(38, ' ')) << s.dump();
+    s.tap(key_end).tap(key_pgdn).tap(key_del);
     EXPECT_FALSE(s.vb.exited());
+    EXPECT_TRUE(std::filesystem::is_directory(s.path("SUBDIR")));
+    EXPECT_EQ(s.text(3, 3, 10), "SUBDIR/") << s.dump();
+    s.tap(key_enter);
+    EXPECT_EQ(s.text(3, 3, 6), "../") << "inside the empty folder\n" << s.dump();
+    EXPECT_EQ(s.text(4, 1, 39), std::string(38, ' '));
     s.tap(key_esc);
     open_workspace(s);
     EXPECT_THAT(s.text(4), HasSubstr("Open A FILE first !!!!"));

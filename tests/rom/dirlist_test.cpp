@@ -73,13 +73,17 @@ struct scan {
 // The bar is drawn once per level, each time one block longer, up to its 18 blocks.
 const std::vector<int> every_level = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
+// `count` files after "..", the way up that every directory but the root has, at index 0.
 void expect_sorted_table(int count)
 {
-    ASSERT_EQ(dir_count(), count);
-    ASSERT_EQ(endnr, count - 1);
-    for (int i = 1; i < count; ++i)
+    const int entries = std::min(count + 1, fres_size);
+    ASSERT_EQ(dir_count(), entries);
+    ASSERT_EQ(endnr, entries - 1);
+    ASSERT_STREQ(fres[0].ff_name, "..");
+    EXPECT_EQ(fres[0].ff_attrib, attrib_directory);
+    for (int i = 2; i < entries; ++i)
         ASSERT_LT(std::strcmp(fres[i - 1].ff_name, fres[i].ff_name), 0) << "at " << i;
-    for (int i = count; i < fres_size; ++i) ASSERT_EQ(fres[i].ff_name[0], '\0') << "at " << i;
+    for (int i = entries; i < fres_size; ++i) ASSERT_EQ(fres[i].ff_name[0], '\0') << "at " << i;
 }
 
 TEST(ReadDir, EighteenFilesAreSortedWithoutAProgressBar)
@@ -112,12 +116,14 @@ TEST(ReadDir, EntriesCarryTheDosAttributeAndPackedTimes)
     const utimbuf early{0, 0};   // 1970: before the first DOS date
     ASSERT_EQ(utime(d.s.path("OLD.SMC").c_str(), &early), 0);
     read_dir();
-    ASSERT_STREQ(fres[0].ff_name, "NEW.SMC");
-    EXPECT_EQ(fres[0].ff_attrib, 0x20);
-    EXPECT_EQ(fres[0].ff_fdate, (21 << 9) | (2 << 5) | 3);
-    EXPECT_EQ(fres[0].ff_ftime, (4 << 11) | (5 << 5) | 3);
-    EXPECT_EQ(fres[1].ff_fdate, (0 << 9) | (1 << 5) | 1) << "1 January 1980";
-    EXPECT_EQ(fres[1].ff_ftime, 0);
+    ASSERT_STREQ(fres[0].ff_name, "..");   // the way up: a folder, without size or time
+    EXPECT_EQ(fres[0].ff_attrib, 0x10);
+    ASSERT_STREQ(fres[1].ff_name, "NEW.SMC");
+    EXPECT_EQ(fres[1].ff_attrib, 0x20);
+    EXPECT_EQ(fres[1].ff_fdate, (21 << 9) | (2 << 5) | 3);
+    EXPECT_EQ(fres[1].ff_ftime, (4 << 11) | (5 << 5) | 3);
+    EXPECT_EQ(fres[2].ff_fdate, (0 << 9) | (1 << 5) | 1) << "1 January 1980";
+    EXPECT_EQ(fres[2].ff_ftime, 0);
 }
 
 TEST(ReadDir, NineteenFilesShowEveryLevelOnce)
@@ -145,8 +151,9 @@ TEST(ReadDir, TwoThousandFilesKeepTheFirstFifteenHundredNamesInByteOrder)
     std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i) names.push_back(name_of(i));
     std::sort(names.begin(), names.end());
-    for (int i = 0; i < fres_size; ++i) ASSERT_EQ(fres[i].ff_name, names[static_cast<std::size_t>(i)]) << "at " << i;
-    EXPECT_EQ(dir_left_out(), 500);
+    // ".." takes the first of the 1500 places.
+    for (int i = 1; i < fres_size; ++i) ASSERT_EQ(fres[i].ff_name, names[static_cast<std::size_t>(i - 1)]) << "at " << i;
+    EXPECT_EQ(dir_left_out(), 501);
     EXPECT_EQ(d.rec.levels, every_level);
 }
 
@@ -158,9 +165,10 @@ TEST(ReadDir, AnEmptyDirectoryLeavesAnEmptyTable)
     for (int i = 0; i < 30; ++i) std::remove(d.s.path(name_of(i)).c_str());
     d.rec.levels.clear();
     read_dir();
-    EXPECT_EQ(dir_count(), 0);
+    EXPECT_EQ(dir_count(), 1);   // the way up only
     EXPECT_EQ(endnr, 0);
-    EXPECT_EQ(fres[0].ff_name[0], '\0');
+    EXPECT_STREQ(fres[0].ff_name, "..");
+    EXPECT_EQ(fres[1].ff_name[0], '\0');
     EXPECT_TRUE(d.rec.levels.empty());
 }
 
@@ -186,7 +194,8 @@ TEST(FileMenuScan, MoreThanTheTableHoldsListsTheFirstNamesInByteOrderAndSaysHowM
 {
     session s{{}, false};
     std::vector<std::string> names;
-    for (int i = 0; i < fres_size + 5; ++i) {
+    // ".." takes one of the 1500 places: of fres_size + 4 files, 5 are left out.
+    for (int i = 0; i < fres_size + 4; ++i) {
         names.push_back(name_of(i));
         std::ofstream(s.path(name_of(i))) << i;
     }
@@ -196,27 +205,27 @@ TEST(FileMenuScan, MoreThanTheTableHoldsListsTheFirstNamesInByteOrderAndSaysHowM
     EXPECT_EQ(s.text(3, 3, 12), names[0]) << s.dump();
     EXPECT_EQ(s.text(21, 0, 40), frame_line(" 5 files left out ")) << s.dump();
     s.tap(key_end, true);
-    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1]) << s.dump();
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 2]) << s.dump();
     for (int r = 4; r <= 19; ++r) EXPECT_EQ(s.text(r, 1, 39), std::string(38, ' ')) << "row " << r;
     s.tap(key_pgup, true);
-    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1 - 17]);
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 2 - 17]);
 
     // Four of the five gone, then F2: one left out.
     s.tap(key_esc);
-    for (std::size_t i = fres_size; i < fres_size + 4; ++i) std::remove(s.path(names[i]).c_str());
+    for (std::size_t i = fres_size - 1; i < fres_size + 3; ++i) std::remove(s.path(names[i]).c_str());
     s.tap(key_f2).tap(key_enter);
     EXPECT_EQ(s.text(21, 0, 40), frame_line(" 1 file left out ")) << s.dump();
     s.tap(key_end, true);
-    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 1]) << s.dump();
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 2]) << s.dump();
 
     // Two more gone: everything fits, and the frame is plain again.
     s.tap(key_esc);
-    std::remove(s.path(names[fres_size - 1]).c_str());
-    std::remove(s.path(names[fres_size + 4]).c_str());
+    std::remove(s.path(names[fres_size - 2]).c_str());
+    std::remove(s.path(names[fres_size + 3]).c_str());
     s.tap(key_f2).tap(key_enter);
     EXPECT_EQ(s.text(21, 0, 40), frame_line("")) << s.dump();
     s.tap(key_end, true);
-    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 2]) << s.dump();
+    EXPECT_EQ(s.text(3, 3, 12), names[fres_size - 3]) << s.dump();
     s.tap(key_esc).tap(key_esc);
     s.expect_exit(0);
 }

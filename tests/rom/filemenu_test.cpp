@@ -99,17 +99,26 @@ TEST(FileMenu, ListsTheDirectorySortedByByteOrder)
 
 TEST(FileMenu, ScrollsWithDownUpPagesEndAndHome)
 {
+    // The table holds "..", the way up, before the 40 files: entry k + 1 is F<k>.
     session s{numbered(40)};
     open_menu(s);
-    s.tap(key_up, true);   // on row 3 with the first entry on top: nothing moves
+    // The list opens on its first file, ".." scrolled just above it.
     EXPECT_EQ(bar_row(s), 3);
     EXPECT_EQ(name_at(s, 3), "F00.BIN");
+    s.tap(key_up, true);
+    EXPECT_EQ(bar_row(s), 3);
+    EXPECT_EQ(name_at(s, 3), "../");
+    EXPECT_EQ(size_at(s, 3), "<DIR>");
+    EXPECT_EQ(name_at(s, 4), "F00.BIN");
+    s.tap(key_up, true);   // on row 3 with the first entry on top: nothing moves
+    EXPECT_EQ(bar_row(s), 3);
+    EXPECT_EQ(name_at(s, 3), "../");
 
     // One step per 110 ms: 16 to reach row 19, then each step scrolls one entry.
     s.hold(key_down, 110 * 20 + 50, true);
     EXPECT_EQ(bar_row(s), 19) << s.dump();
-    EXPECT_EQ(name_at(s, 3), "F05.BIN");
-    EXPECT_EQ(name_at(s, 19), "F21.BIN");
+    EXPECT_EQ(name_at(s, 3), "F04.BIN");
+    EXPECT_EQ(name_at(s, 19), "F20.BIN");
 
     // Held on: the list stops with the last entry on top and the bar stays on row 19.
     s.hold(key_down, 110 * 60, true);
@@ -118,11 +127,11 @@ TEST(FileMenu, ScrollsWithDownUpPagesEndAndHome)
     for (int r = 4; r <= 19; ++r) EXPECT_EQ(name_at(s, r), "") << "row " << r;
 
     s.tap(key_home, true);
-    EXPECT_EQ(name_at(s, 3), "F00.BIN");
+    EXPECT_EQ(name_at(s, 3), "../");
     EXPECT_EQ(bar_row(s), 3);
     s.tap(key_pgdn, true).tap(key_pgdn, true);
-    EXPECT_EQ(name_at(s, 3), "F34.BIN");
-    s.tap(key_pgdn, true);   // five before the last: stops at the last, not 17 further
+    EXPECT_EQ(name_at(s, 3), "F33.BIN");
+    s.tap(key_pgdn, true);   // six before the last: stops at the last, not 17 further
     EXPECT_EQ(name_at(s, 3), "F39.BIN");
     s.tap(key_pgup, true);
     EXPECT_EQ(name_at(s, 3), "F22.BIN");
@@ -290,8 +299,9 @@ TEST(FileMenu, RereadingTheDirectoryClearsWhatIsGone)
     for (int i = 0; i < 5; ++i) fs::remove(s.path(numbered(5)[static_cast<std::size_t>(i)].first));
     s.tap(key_f2);
     open_menu(s);
-    EXPECT_EQ(s.text(3, 1, 39), std::string(38, ' ')) << s.dump();
-    s.tap(key_enter).tap(key_end, true).tap(key_enter);   // nothing to load, nothing ends
+    EXPECT_EQ(s.text(3, 3, 6), "../") << "only the way up is left\n" << s.dump();
+    EXPECT_EQ(s.text(4, 1, 39), std::string(38, ' '));
+    s.tap(key_end, true).tap(key_del).tap(key_pgdn);   // nothing to load or delete, nothing ends
     EXPECT_EQ(value_at(s, 9), "");
     s.tap(key_esc).tap(key_esc);
     s.expect_exit(0);

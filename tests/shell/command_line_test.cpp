@@ -93,7 +93,8 @@ TEST(CommandLine, ADirectoryIsWhereTheFileMenuLooks)
     EXPECT_EQ(trim(s.text(9, panel_x + 17, panel_x + 39)), "") << "nothing is loaded";
 }
 
-// ROM18.SFC is entry 18: on the page that PgDn from the top shows (entries 17 to 33), second row.
+// ROM18.SFC is entry 19, after "..": on the page that PgDn from the top shows (entries 17 to
+// 33), third row.
 class FileForms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FileForms, AFileIsLoadedWithTheBarOnItAndItsPanelShown)
@@ -105,9 +106,9 @@ TEST_P(FileForms, AFileIsLoadedWithTheBarOnItAndItsPanelShown)
     start_with(s, {arg});
 
     EXPECT_THAT(s.text(0, 0, 40), HasSubstr("FILE")) << s.dump();
-    EXPECT_EQ(trim(s.text(3, 3, 18)), "ROM17.SFC") << s.dump();
-    EXPECT_EQ(bar_row(s), 4) << s.dump();
-    EXPECT_EQ(trim(s.text(4, 3, 18)), "ROM18.SFC");
+    EXPECT_EQ(trim(s.text(3, 3, 18)), "ROM16.SFC") << s.dump();
+    EXPECT_EQ(bar_row(s), 5) << s.dump();
+    EXPECT_EQ(trim(s.text(5, 3, 18)), "ROM18.SFC");
     EXPECT_EQ(trim(s.text(2, panel_x + 17, panel_x + 39)), "TITLE 18") << s.dump();
     EXPECT_EQ(trim(s.text(9, panel_x + 17, panel_x + 39)), "ROM18.SFC");
 

@@ -118,7 +118,7 @@ TEST(Workspace, ARefusalAfterAListingIsWrittenOverClearedPanes)
     s.tap(key_esc);
 
     // Back to the cartridge: its listing and bar as on the first opening.
-    s.tap(key_up).tap(key_enter).tap(key_up, true).tap(key_enter).tap(key_esc);
+    s.tap(key_up).tap(key_enter).tap(key_enter).tap(key_esc);   // the list opens on its first file
     open_workspace(s);
     EXPECT_EQ(top_mnemonic(s), "SEI") << s.dump();
     EXPECT_EQ(s.attr(1, 2), 0x1F);
