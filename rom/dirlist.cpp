@@ -52,8 +52,12 @@ void build_p_bar()
 // (year - 1980) << 9 | month << 5 | day. DOS dates run from 1980 to 2107.
 void pack_time(std::int64_t mtime, std::uint16_t& ftime, std::uint16_t& fdate)
 {
+    // localtime would look at the zone file again for every entry; the zone is read once.
+    static const bool zone_read = (tzset(), true);
+    (void)zone_read;
     const std::time_t t = static_cast<std::time_t>(mtime);
-    const std::tm* tm = std::localtime(&t);
+    std::tm parts;
+    const std::tm* tm = localtime_r(&t, &parts);
     if (!tm || tm->tm_year < 80) {
         ftime = 0;
         fdate = (1 << 5) | 1;
