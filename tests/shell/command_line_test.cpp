@@ -40,16 +40,6 @@ std::string trim(std::string s)
     return s;
 }
 
-// The list row (3 to 19) that the file menu's bar covers, or -1.
-int bar_row(const session& s)
-{
-    for (int r = 3; r <= 19; ++r) {
-        bool all = true;
-        for (int c = 2; c < 28; ++c) all = all && s.attr(c, r) == 0x4F;
-        if (all) return r;
-    }
-    return -1;
-}
 
 // Starts the program as main() would with `args`, after the checks that main() makes first.
 void start_with(session& s, const std::vector<std::string>& args)
@@ -89,7 +79,7 @@ TEST(CommandLine, ADirectoryIsWhereTheFileMenuLooks)
     s.tap(key_enter);
     EXPECT_EQ(trim(s.text(3, 3, 18)), "ROM00.SFC") << s.dump();
     EXPECT_EQ(trim(s.text(19, 3, 18)), "ROM16.SFC");
-    EXPECT_EQ(bar_row(s), 3);
+    EXPECT_EQ(file_bar_row(s), 3);
     EXPECT_EQ(trim(s.text(9, panel_x + 17, panel_x + 39)), "") << "nothing is loaded";
 }
 
@@ -107,7 +97,7 @@ TEST_P(FileForms, AFileIsLoadedWithTheBarOnItAndItsPanelShown)
 
     EXPECT_THAT(s.text(0, 0, 40), HasSubstr("FILE")) << s.dump();
     EXPECT_EQ(trim(s.text(3, 3, 18)), "ROM16.SFC") << s.dump();
-    EXPECT_EQ(bar_row(s), 5) << s.dump();
+    EXPECT_EQ(file_bar_row(s), 5) << s.dump();
     EXPECT_EQ(trim(s.text(5, 3, 18)), "ROM18.SFC");
     EXPECT_EQ(trim(s.text(2, panel_x + 17, panel_x + 39)), "TITLE 18") << s.dump();
     EXPECT_EQ(trim(s.text(9, panel_x + 17, panel_x + 39)), "ROM18.SFC");
@@ -132,7 +122,7 @@ TEST(CommandLine, AHiddenFileIsLoadedThoughTheListLeavesItOut)
 {
     session s{{{"A.SFC", rom_named("FIRST")}, {".hidden.sfc", rom_named("HIDDEN")}}, false};
     start_with(s, {".hidden.sfc"});
-    EXPECT_EQ(bar_row(s), 3) << s.dump();
+    EXPECT_EQ(file_bar_row(s), 3) << s.dump();
     EXPECT_EQ(trim(s.text(3, 3, 18)), "A.SFC");
     EXPECT_EQ(trim(s.text(2, panel_x + 17, panel_x + 39)), "HIDDEN") << s.dump();
     EXPECT_EQ(trim(s.text(9, panel_x + 17, panel_x + 39)), ".hidden.sfc");

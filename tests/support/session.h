@@ -68,3 +68,14 @@ private:
     std::string dir_;
     std::string old_cwd_;
 };
+
+// The row of the file list (3 to 19) that the file menu's bar covers, or -1.
+inline int file_bar_row(const session& s)
+{
+    for (int r = 3; r <= 19; ++r) {
+        bool all = true;
+        for (int c = 2; c < 28; ++c) all = all && s.attr(c, r) == 0x4F;
+        if (all) return r;
+    }
+    return -1;
+}

@@ -28,16 +28,6 @@ std::string shown_path(const session& s) { return trim(s.text(1, 2, 39)); }
 std::string list_row(const session& s, int row) { return s.text(row, 1, 39); }
 std::string panel_file(const session& s) { return trim(s.text(9, 57, 79)); }
 
-// The list row (3 to 19) that bar 1 covers, or -1.
-int bar_row(const session& s)
-{
-    for (int r = 3; r <= 19; ++r) {
-        bool all = true;
-        for (int c = 2; c < 28; ++c) all = all && s.attr(c, r) == 0x4F;
-        if (all) return r;
-    }
-    return -1;
-}
 
 std::string here(const session& s, const std::string& sub = "")
 {
@@ -77,14 +67,14 @@ TEST(Folders, EnterGoesInAndTheWayUpComesBackToTheFolderLeft)
     EXPECT_EQ(list_row(s, 3), "  ROMS/                         <DIR> ") << s.dump();
     s.tap(key_up);
     EXPECT_EQ(list_row(s, 3), "  ../                           <DIR> ");
-    EXPECT_EQ(bar_row(s), 3);
+    EXPECT_EQ(file_bar_row(s), 3);
 
     s.tap(key_down).tap(key_enter);
     EXPECT_EQ(shown_path(s), here(s, "ROMS")) << s.dump();
     EXPECT_EQ(list_row(s, 3), "  ../                           <DIR> ");
     EXPECT_EQ(list_row(s, 4), "  DEEP/                         <DIR> ");
     EXPECT_EQ(trim(list_row(s, 5)), "  INNER.SFC                    131072");
-    EXPECT_EQ(bar_row(s), 3) << "the bar on the way up";
+    EXPECT_EQ(file_bar_row(s), 3) << "the bar on the way up";
 
     // A file of the folder loads as any other.
     s.tap(key_down).tap(key_down).tap(key_enter);
@@ -93,7 +83,7 @@ TEST(Folders, EnterGoesInAndTheWayUpComesBackToTheFolderLeft)
     // Up again: the bar stands on the folder just left.
     s.tap(key_home).tap(key_enter);
     EXPECT_EQ(shown_path(s), here(s)) << s.dump();
-    EXPECT_EQ(bar_row(s), 4);
+    EXPECT_EQ(file_bar_row(s), 4);
     EXPECT_EQ(list_row(s, 4), "  ROMS/                         <DIR> ");
     EXPECT_EQ(panel_file(s), "INNER.SFC") << "the loaded image stays";
 
