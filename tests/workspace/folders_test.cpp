@@ -28,7 +28,6 @@ std::string shown_path(const session& s) { return trim(s.text(1, 2, 39)); }
 std::string list_row(const session& s, int row) { return s.text(row, 1, 39); }
 std::string panel_file(const session& s) { return trim(s.text(9, 57, 79)); }
 
-
 std::string here(const session& s, const std::string& sub = "")
 {
     return fs::canonical(s.path(sub)).string();
