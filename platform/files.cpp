@@ -58,9 +58,16 @@ std::string current_dir()
 
 bool change_dir(const std::string& path, std::string& error)
 {
-    if (chdir(path.c_str()) == 0) return true;
-    error = std::strerror(errno);
-    return false;
+    // A directory that may be entered but not read would list as empty: it is refused, and the
+    // current directory stays.
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || fchdir(fd) != 0) {
+        error = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    close(fd);
+    return true;
 }
 
 bool measure_file(dir_entry& e)

@@ -98,8 +98,9 @@ struct dir_entry {
 // they are wanted.
 std::vector<dir_entry> list_dir();
 
-// The current directory as an absolute path ("" when it cannot be told), and a change of it;
-// false with the system's reason on failure.
+// The current directory as an absolute path ("" when it cannot be told), and a change of it to
+// a directory that can be read; false with the system's reason on failure, the current
+// directory unchanged.
 std::string current_dir();
 bool change_dir(const std::string& path, std::string& error);
 // Fills in e.size and e.mtime of the file e.name, following symbolic links; false when the

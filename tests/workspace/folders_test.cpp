@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "as_user.h"
 #include "saving.h"
 
 using namespace ws;
@@ -135,6 +136,34 @@ TEST(Folders, AFolderThatCannotBeOpenedSaysWhyAndTheListStays)
     EXPECT_EQ(trim(list_row(s, 3)).substr(0, 10), "  GAME.SMC") << s.dump();
     s.tap(key_up);
     EXPECT_EQ(list_row(s, 3), "  ../                           <DIR> ") << "GONE is gone";
+}
+
+// As a user whom permissions stop: a folder that may be entered but not read, and one that may
+// be neither, are refused with the reason, and the list stays where it was.
+TEST(Folders, AFolderThatCannotBeReadIsRefusedLikeOneThatCannotBeEntered)
+{
+    if (!can_switch_users()) GTEST_SKIP() << "needs root to become another user";
+    session s{{{"GAME.SMC", make_image(lorom)}}, false};
+    fs::permissions(s.path(""), fs::perms::all, fs::perm_options::add);
+    for (const char* name : {"NOREAD", "SHUT"}) {
+        fs::create_directory(s.path(name));
+        s.write(std::string(name) + "/INNER.SFC", make_image(lorom));
+    }
+    fs::permissions(s.path("NOREAD"), fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(s.path("SHUT"), fs::perms::none);
+    as_user(user_uid, user_gid, {}, [&] {
+        s.start();
+        s.tap(key_enter).tap(key_home).tap(key_down);
+        for (const char* name : {"NOREAD/", "SHUT/"}) {
+            ASSERT_EQ(s.text(3 + (name[0] == 'S' ? 2 : 1), 3, 3 + static_cast<int>(std::string(name).size())), name)
+                << s.dump();
+            s.tap(key_enter);
+            EXPECT_EQ(trim(s.text(20, 1, 39)), "Can't open: Permission denied") << name << "\n" << s.dump();
+            EXPECT_EQ(shown_path(s), here(s));
+            EXPECT_EQ(trim(list_row(s, 6)), "  GAME.SMC                      65536") << "the list stays";
+            s.tap(key_down);
+        }
+    });
 }
 
 // Load in a folder, go back up, and every file the session writes lands beside the image: the
