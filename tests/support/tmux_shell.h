@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,6 +34,16 @@ inline std::string run_output(const std::string& cmd)
     return out;
 }
 
+// Whether process `pid` still runs: there, and not a zombie waiting for a parent to reap it.
+inline bool process_runs(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
 inline std::string trimmed(std::string s)
 {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -56,7 +67,19 @@ public:
     }
     ~pane()
     {
+        // kevo ends when its terminal goes away. One that still runs after two seconds is
+        // ended, so that no test leaves a process behind: a sanitizer's leak check at the exit
+        // stops the program with SIGSTOP and waits for it, and the SIGCONT of the terminal's
+        // hangup, coming at that moment, takes the stop away for ever.
+        const int pid = kevo_pid();
         tmux("kill-server");
+        if (pid > 0) {
+            for (int i = 0; i < 100 && process_runs(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (process_runs(pid)) {
+                run_output("pkill -KILL -P " + std::to_string(pid));
+                ::kill(pid, SIGKILL);
+            }
+        }
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
