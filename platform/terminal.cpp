@@ -50,6 +50,10 @@ constexpr int detect_timeout_ms = 500;
 // How long leaving waits for the terminal to confirm, so that key events it sent before
 // leaving do not end up at the shell.
 constexpr int drain_timeout_ms = 150;
+// A pass boundary looks at the terminal's input only when it has not done so for this long:
+// what arrived since the last look would otherwise be found by the next wait as soon, and a
+// look that finds nothing costs a system call on every key.
+constexpr int look_interval_ms = 10;
 
 void write_all(const char* data, std::size_t size)
 {
@@ -475,6 +479,7 @@ bool terminal_backend::pump(int wait_ms)
 {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
     const int n = ::poll(fds, 2, wait_ms);
+    looked_ms_ = now_ms();
     bool acted = false;
     if (n > 0) {
         if (fds[1].revents & POLLIN) acted = handle_signals();
@@ -519,8 +524,11 @@ void terminal_backend::poll()
 {
     flush();
     const bool idle = tracker_.idle();
-    router_.next_pass(now_ms());
-    bool acted = pump(0);
+    const std::int64_t now = now_ms();
+    router_.next_pass(now);
+    // Keys that came during a long pass are made at this boundary; after a short one (a pause
+    // has just looked) the wait below finds them at once.
+    bool acted = now - looked_ms_ >= look_interval_ms && pump(0);
     acted = release_due() || acted;
     tracker_.resnap_keys();
     // A pass that did nothing waits for the terminal instead of spinning; the only timeouts
@@ -538,12 +546,16 @@ void terminal_backend::pause(int ms)
     tracker_.note_pause();
     router_.enter_pause();
     release_due();
+    // One wait for the whole pause, cut short only by what comes from the terminal or by the
+    // key decoder's and router's own deadlines.
     const std::int64_t end = now_ms() + (ms > 0 ? ms : 0);
-    for (;;) {
-        const std::int64_t left = end - now_ms();
-        pump(left > 0 ? timeout_ms(static_cast<int>(left)) : 0);
+    for (std::int64_t left = end - now_ms(); left > 0; left = end - now_ms()) {
+        pump(timeout_ms(static_cast<int>(left)));
         release_due();
-        if (left <= 0 || now_ms() >= end) break;
+    }
+    if (ms <= 0 && now_ms() - looked_ms_ >= look_interval_ms) {
+        pump(0);
+        release_due();
     }
     router_.leave_pause();
 }

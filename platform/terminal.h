@@ -66,6 +66,7 @@ private:
     std::string out_;
     bool kitty_ = false;
     bool opened_ = false;
+    std::int64_t looked_ms_ = 0;   // when the input was last looked at (now_ms)
 };
 
 }  // namespace plat
