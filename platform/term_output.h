@@ -49,8 +49,9 @@ private:
     void move_to(std::string& out, int x, int y) { move_terminal(out, ox_ + x, oy_ + y); }
     // ... on column tx, row ty of the terminal, by the shortest sequence that gets there.
     void move_terminal(std::string& out, int tx, int ty);
-    // The bytes that take the cursor from column `from` to `tx` on row `ty` by writing again
-    // the cells in between, as the terminal shows them; false when that cannot be done.
+    // Appends the bytes that take the cursor from column `from` to `tx` on row `ty` by writing
+    // again the cells in between as the terminal shows them, when that takes fewer than `limit`
+    // bytes; false, with nothing appended, when it does not or cannot be done.
     bool rewrite_gap(std::string& out, int from, int tx, int ty, std::size_t limit) const;
 
     bool truecolor_ = false;
