@@ -99,8 +99,18 @@ public:
     ~session()
     {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+            // Asked to end first, so that a program (or a tool around it) can finish its output.
+            ::kill(pid_, SIGTERM);
+            const double end = now_ms() + 2000;
+            int status = 0;
+            while (::waitpid(pid_, &status, WNOHANG) == 0) {
+                if (now_ms() >= end) {
+                    ::kill(pid_, SIGKILL);
+                    ::waitpid(pid_, &status, 0);
+                    break;
+                }
+                pump_until(now_ms() + 10);
+            }
         }
         if (master_ >= 0) ::close(master_);
     }
