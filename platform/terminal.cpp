@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,9 @@ namespace {
 struct termios saved_termios;               // settings before the program took the terminal
 volatile sig_atomic_t screen_active = 0;    // 1 while raw mode and the alternate screen are on
 volatile sig_atomic_t kitty_pushed = 0;     // 1 while our keyboard flags are pushed
+volatile sig_atomic_t answer_pending = 0;   // 1 while the answer to the start-up query is due
+volatile sig_atomic_t kitty_answered = 0;   // 1 once the terminal said it has the kitty protocol
+std::int64_t query_sent_ms = 0;             // when the start-up query went out
 volatile sig_atomic_t line_open = 0;        // 1 when text printed after the display ended
                                             // left the cursor in the middle of a line
 int signal_pipe[2] = {-1, -1};              // signal handlers write the signal number here
@@ -44,12 +48,17 @@ const char restore_sequence[] =
     "\x1b[?7h"      // autowrap on
     "\x1b[?1049l";  // main screen, its cursor restored
 
-// How long start-up waits for the terminal to answer the keyboard protocol query and the
-// device attributes request: a terminal that answers neither must not hang start-up.
-constexpr int detect_timeout_ms = 500;
+// How long a terminal may take to answer the device attributes request before its answer is
+// no longer expected: leaving waits for an answer still on its way, so that it does not end
+// up at the shell, but not for one from a terminal that never answers.
+constexpr int answer_timeout_ms = 500;
 // How long leaving waits for the terminal to confirm, so that key events it sent before
 // leaving do not end up at the shell.
 constexpr int drain_timeout_ms = 150;
+// A pass boundary looks at the terminal's input only when it has not done so for this long:
+// what arrived since the last look would otherwise be found by the next wait as soon, and a
+// look that finds nothing costs a system call on every key.
+constexpr int look_interval_ms = 10;
 
 void write_all(const char* data, std::size_t size)
 {
@@ -110,6 +119,27 @@ void restore_now()
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
+// Reads the terminal's input up to its answer to a device attributes request, or until `end`
+// (a now_ms() time); what came before the answer is dropped. True when the answer came.
+bool await_answer(std::int64_t end)
+{
+    key_decoder d;
+    key_stroke s;
+    for (std::int64_t now = now_ms(); now < end; now = now_ms()) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(end - now)) <= 0) return false;
+        std::uint8_t buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) return false;
+        d.feed(buf, static_cast<std::size_t>(n), now);
+        while (d.take(s)) {
+            if (s.kind == key_stroke::type::kitty_flags && answer_pending) kitty_answered = 1;
+            if (s.kind == key_stroke::type::device_attrs) return true;
+        }
+    }
+    return false;
+}
+
 // The ordinary restore: as restore_now, but first lets the terminal confirm that it stopped
 // sending key events, and drops whatever it sent before, so that no release of the last key
 // reaches the shell as text.
@@ -120,20 +150,12 @@ void restore_terminal()
         kitty_pushed = 0;
         write_all(pop_flags, sizeof pop_flags - 1);
         write_all("\x1b[c", 3);   // answered only after the pop took effect
-        key_decoder d;
-        key_stroke s;
-        bool answered = false;
-        const std::int64_t end = now_ms() + drain_timeout_ms;
-        for (std::int64_t now = now_ms(); !answered && now < end; now = now_ms()) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(end - now)) <= 0) break;
-            std::uint8_t buf[256];
-            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0) break;
-            d.feed(buf, static_cast<std::size_t>(n), now);
-            while (d.take(s)) answered = answered || s.kind == key_stroke::type::device_attrs;
-        }
+        await_answer(now_ms() + drain_timeout_ms);
         tcflush(STDIN_FILENO, TCIFLUSH);
+    } else if (answer_pending) {
+        // The answer to the start-up query, if it is still to come.
+        const std::int64_t end = std::min(now_ms() + drain_timeout_ms, query_sent_ms + answer_timeout_ms);
+        if (await_answer(end)) answer_pending = 0;
     }
     restore_now();
 }
@@ -288,7 +310,7 @@ bool terminal_backend::open(std::string& error)
     install_handlers();
     std::atexit(at_exit);
     enter_screen();
-    detect_kitty();
+    query_terminal();
     return true;
 }
 
@@ -297,6 +319,11 @@ void terminal_backend::enter_screen()
     set_raw_mode();
     screen_active = 1;
     write_all(setup_sequence, sizeof setup_sequence - 1);
+    // The answer may have come while the terminal was given back (a stop).
+    if (kitty_answered && !answer_pending && !kitty_) {
+        kitty_ = true;
+        decoder_.set_kitty(true);
+    }
     if (kitty_) {
         write_all(push_flags, sizeof push_flags - 1);
         kitty_pushed = 1;
@@ -305,36 +332,28 @@ void terminal_backend::enter_screen()
     writer_.invalidate();
 }
 
-// Asks whether the terminal has the kitty keyboard protocol; the device attributes request
-// behind the query is answered by every terminal, so its answer ends the wait early.
-void terminal_backend::detect_kitty()
+// Asks whether the terminal has the kitty keyboard protocol. The first frame does not wait for
+// the answer: keys come in the legacy way until it arrives, and the flags are pushed then. The
+// device attributes request behind the query is answered by every terminal (one without the
+// protocol ignores the query), so its answer says that no other will come.
+void terminal_backend::query_terminal()
 {
     static const char query[] = "\x1b[?u\x1b[c";   // kitty flags, then primary device attributes
+    query_sent_ms = now_ms();
+    answer_pending = 1;
     write_all(query, sizeof query - 1);
-    std::deque<key_stroke> held;   // keys typed during the wait: handled afterwards
-    bool answered = false;
-    bool supported = false;
-    const std::int64_t end = now_ms() + detect_timeout_ms;
-    for (std::int64_t now = now_ms(); !answered && now < end; now = now_ms()) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int n = ::poll(&p, 1, static_cast<int>(end - now));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        read_input();
-        key_stroke s;
-        while (decoder_.take(s)) {
-            if (s.kind == key_stroke::type::kitty_flags) supported = true;
-            else if (s.kind == key_stroke::type::device_attrs) answered = true;
-            else held.push_back(s);
-        }
-    }
-    if (supported) {
-        kitty_ = true;
-        decoder_.set_kitty(true);
+}
+
+void terminal_backend::take_answer()
+{
+    answer_pending = 0;
+    if (!kitty_answered || kitty_) return;
+    kitty_ = true;
+    decoder_.set_kitty(true);
+    if (screen_active) {
         write_all(push_flags, sizeof push_flags - 1);
         kitty_pushed = 1;
     }
-    for (const key_stroke& s : held) router_.stroke(s, now_ms());
 }
 
 void terminal_backend::end_screen()
@@ -443,6 +462,14 @@ bool terminal_backend::route()
     decoder_.elapse(now);
     bool typed = false;   // something for read_char
     while (decoder_.take(s)) {
+        if (s.kind == key_stroke::type::kitty_flags) {
+            if (answer_pending) kitty_answered = 1;
+            continue;
+        }
+        if (s.kind == key_stroke::type::device_attrs) {
+            if (answer_pending) take_answer();
+            continue;
+        }
         router_.stroke(s, now);
         typed = typed || !router_.attached();
     }
@@ -475,6 +502,7 @@ bool terminal_backend::pump(int wait_ms)
 {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
     const int n = ::poll(fds, 2, wait_ms);
+    looked_ms_ = now_ms();
     bool acted = false;
     if (n > 0) {
         if (fds[1].revents & POLLIN) acted = handle_signals();
@@ -519,8 +547,11 @@ void terminal_backend::poll()
 {
     flush();
     const bool idle = tracker_.idle();
-    router_.next_pass(now_ms());
-    bool acted = pump(0);
+    const std::int64_t now = now_ms();
+    router_.next_pass(now);
+    // Keys that came during a long pass are made at this boundary; after a short one (a pause
+    // has just looked) the wait below finds them at once.
+    bool acted = now - looked_ms_ >= look_interval_ms && pump(0);
     acted = release_due() || acted;
     tracker_.resnap_keys();
     // A pass that did nothing waits for the terminal instead of spinning; the only timeouts
@@ -538,12 +569,16 @@ void terminal_backend::pause(int ms)
     tracker_.note_pause();
     router_.enter_pause();
     release_due();
+    // One wait for the whole pause, cut short only by what comes from the terminal or by the
+    // key decoder's and router's own deadlines.
     const std::int64_t end = now_ms() + (ms > 0 ? ms : 0);
-    for (;;) {
-        const std::int64_t left = end - now_ms();
-        pump(left > 0 ? timeout_ms(static_cast<int>(left)) : 0);
+    for (std::int64_t left = end - now_ms(); left > 0; left = end - now_ms()) {
+        pump(timeout_ms(static_cast<int>(left)));
         release_due();
-        if (left <= 0 || now_ms() >= end) break;
+    }
+    if (ms <= 0 && now_ms() - looked_ms_ >= look_interval_ms) {
+        pump(0);
+        release_due();
     }
     router_.leave_pause();
 }

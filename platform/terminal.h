@@ -37,12 +37,14 @@ public:
     void print(const std::string& text, std::uint8_t attr) override;
     [[noreturn]] void exit(int status) override;
 
-    // True when the terminal answered the kitty keyboard protocol query.
+    // True once the terminal has answered the kitty keyboard protocol query.
     bool kitty() const { return kitty_; }
 
 private:
     void enter_screen();
-    void detect_kitty();
+    // Sends the keyboard protocol query; the answer is taken when it comes (take_answer).
+    void query_terminal();
+    void take_answer();
     void flush();
     // Waits up to `timeout_ms` (-1: no limit) for input or a signal and handles what came.
     // True when key bytes reached the handler, characters arrived or the display was redrawn.
@@ -66,6 +68,7 @@ private:
     std::string out_;
     bool kitty_ = false;
     bool opened_ = false;
+    std::int64_t looked_ms_ = 0;   // when the input was last looked at (now_ms)
 };
 
 }  // namespace plat

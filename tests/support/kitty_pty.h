@@ -27,13 +27,24 @@ namespace kitty_pty {
 
 using clock_type = std::chrono::steady_clock;
 
+// When the terminal answers kevo's start-up queries (the keyboard protocol's and the device
+// attributes request behind it).
+enum class answers {
+    at_once,     // as soon as it sees them, as kitty does
+    when_told,   // only at answer(): a terminal across a slow link
+    never,       // a terminal that answers nothing
+};
+
 class kitty_terminal {
 public:
     using file = std::pair<std::string, std::vector<std::uint8_t>>;
 
     // Starts kevo in a fresh directory holding `files`.
-    // `term` is the TERM that kevo gets; nullptr leaves it unset.
-    explicit kitty_terminal(const std::vector<file>& files = {}, const char* term = "xterm-kitty")
+    // `term` is the TERM that kevo gets; nullptr leaves it unset. With `shell_command`, that
+    // command runs under sh instead, with $KEVO naming the program.
+    explicit kitty_terminal(const std::vector<file>& files = {}, const char* term = "xterm-kitty",
+                            answers when = answers::at_once, const char* shell_command = nullptr)
+        : when_(when)
     {
         static int counter = 0;
         dir_ = std::filesystem::temp_directory_path() /
@@ -51,6 +62,10 @@ public:
             ::unsetenv("COLORTERM");
             if (term) ::setenv("TERM", term, 1);
             else ::unsetenv("TERM");
+            if (shell_command) {
+                ::setenv("KEVO", KEVO_BINARY, 1);
+                ::execl("/bin/sh", "sh", "-c", shell_command, static_cast<char*>(nullptr));
+            }
             ::execl(KEVO_BINARY, "kevo", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -67,6 +82,12 @@ public:
     }
 
     void send(const std::string& s) { (void)!::write(master_, s.data(), s.size()); }
+    // The answers to the queries seen so far, for a terminal that answers when told.
+    void answer()
+    {
+        for (; answered_kitty_ < screen.queries_kitty; ++answered_kitty_) send("\x1b[?0u");   // "flags 0: supported"
+        for (; answered_da_ < screen.queries_da; ++answered_da_) send("\x1b[?62;22c");
+    }
     // Keeps reading until `at`, then writes `s`.
     void send_at(clock_type::time_point at, const std::string& s)
     {
@@ -156,16 +177,16 @@ private:
         char buf[8192];
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) return;
-        const int kitty_queries = screen.queries_kitty, da_queries = screen.queries_da;
         output.append(buf, static_cast<std::size_t>(n));
         screen.feed(std::string(buf, static_cast<std::size_t>(n)));
-        if (screen.queries_kitty > kitty_queries) send("\x1b[?0u");   // "flags 0: supported"
-        if (screen.queries_da > da_queries) send("\x1b[?62;22c");
+        if (when_ == answers::at_once) answer();
         const int row = bar_row();
         if (row != -1 && last_row_ != -1 && row != last_row_) ++moves;
         if (row != -1) last_row_ = row;
     }
 
+    answers when_;
+    int answered_kitty_ = 0, answered_da_ = 0;
     std::filesystem::path dir_;
     int master_ = -1;
     pid_t pid_ = -1;

@@ -14,7 +14,10 @@ struct vt_cell {
 
 class vt {
 public:
-    explicit vt(int cols = 80, int rows = 25) : cols_(cols), rows_(rows), cells_(cols * rows) {}
+    explicit vt(int cols = 80, int rows = 25)
+        : cols_(cols), rows_(rows), cells_(cols * rows), written_(cols * rows, false)
+    {
+    }
 
     void feed(const std::string& bytes)
     {
@@ -22,6 +25,9 @@ public:
     }
 
     const vt_cell& at(int x, int y) const { return cells_[y * cols_ + x]; }
+    // Whether a character or an erase reached cell (x, y) since the last forget_writes().
+    bool written(int x, int y) const { return written_[y * cols_ + x]; }
+    void forget_writes() { written_.assign(written_.size(), false); }
     // Row `y` (columns from..to-1) as UTF-8.
     std::string row_text(int y, int from = 0, int to = -1) const
     {
@@ -45,6 +51,10 @@ public:
     bool focus_reports = false;
     int kitty_depth = 0;       // keyboard flags pushed and not popped
     int unknown = 0;           // sequences it did not understand
+    int scrolls = 0;           // line feeds on the last row, which scroll a real terminal
+    int scrolled_lines = 0;    // line deletes and inserts
+    // Whether the whole screen scrolls (no scroll region set).
+    bool whole_region() const { return top_ == 0 && bottom_ == rows_ - 1; }
     int controls = 0;          // control bytes other than ESC, CR and LF
     int queries_kitty = 0;     // CSI ? u seen
     int queries_da = 0;        // CSI c seen
@@ -64,10 +74,17 @@ private:
         }
     }
 
-    void clear()
+    // Erasing fills with the active background, as terminals with background colour erase do.
+    void clear(int bg = -1)
     {
-        for (vt_cell& c : cells_) c = vt_cell{};
+        for (vt_cell& c : cells_) c = vt_cell{U' ', -1, bg};
+        written_.assign(written_.size(), true);
     }
+    void blank_row(int y)
+    {
+        for (int x = 0; x < cols_; ++x) cells_[y * cols_ + x] = vt_cell{U' ', -1, bg_};
+    }
+    static int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
     void put(char32_t c)
     {
@@ -79,7 +96,10 @@ private:
                 ++cy;
             }
         }
-        if (cy >= 0 && cy < rows_ && cx >= 0 && cx < cols_) cells_[cy * cols_ + cx] = {c, fg_, bg_};
+        if (cy >= 0 && cy < rows_ && cx >= 0 && cx < cols_) {
+            cells_[cy * cols_ + cx] = {c, fg_, bg_};
+            written_[cy * cols_ + cx] = true;
+        }
         ++cx;
         if (cx >= cols_ && !autowrap) cx = cols_;   // stays in the last column
     }
@@ -125,13 +145,52 @@ private:
         const bool priv = lead == '?' || lead == '>' || lead == '<' || lead == '=';
         const std::vector<int> v = numbers(priv ? params_.substr(1) : params_);
         const int n0 = v[0];
+        const int count = n0 < 1 ? 1 : n0;   // the parameter of a movement, 1 when left out
         if (!priv && final_byte == 'H') {
-            cy = (n0 < 1 ? 1 : n0) - 1;
-            cx = (v.size() > 1 && v[1] >= 1 ? v[1] : 1) - 1;
+            cy = clamp(count - 1, 0, rows_ - 1);
+            cx = clamp((v.size() > 1 && v[1] >= 1 ? v[1] : 1) - 1, 0, cols_ - 1);
         } else if (!priv && final_byte == 'C') {
-            cx += n0 < 1 ? 1 : n0;
+            cx = clamp(cx + count, 0, cols_ - 1);
+        } else if (!priv && final_byte == 'D') {
+            cx = clamp((cx >= cols_ ? cols_ - 1 : cx) - count, 0, cols_ - 1);
+        } else if (!priv && final_byte == 'A') {
+            cy = clamp(cy - count, 0, rows_ - 1);
+        } else if (!priv && final_byte == 'B') {
+            cy = clamp(cy + count, 0, rows_ - 1);
+        } else if (!priv && final_byte == 'G') {
+            cx = clamp(count - 1, 0, cols_ - 1);
+        } else if (!priv && final_byte == 'd') {
+            cy = clamp(count - 1, 0, rows_ - 1);
+        } else if (!priv && final_byte == 'r') {
+            // The scroll region; the cursor goes home.
+            top_ = n0 >= 1 ? n0 - 1 : 0;
+            bottom_ = v.size() > 1 && v[1] >= 1 ? v[1] - 1 : rows_ - 1;
+            if (top_ >= bottom_ || bottom_ >= rows_) {
+                top_ = 0;
+                bottom_ = rows_ - 1;
+            }
+            cx = cy = 0;
+        } else if (!priv && (final_byte == 'M' || final_byte == 'L')) {
+            // Lines deleted or inserted at the cursor's row, inside the scroll region only.
+            if (cy >= top_ && cy <= bottom_) {
+                for (int k = 0; k < count && k <= bottom_ - cy; ++k) {
+                    if (final_byte == 'M') {
+                        for (int y = cy; y < bottom_; ++y)
+                            for (int x = 0; x < cols_; ++x) cells_[y * cols_ + x] = cells_[(y + 1) * cols_ + x];
+                        blank_row(bottom_);
+                    } else {
+                        for (int y = bottom_; y > cy; --y)
+                            for (int x = 0; x < cols_; ++x) cells_[y * cols_ + x] = cells_[(y - 1) * cols_ + x];
+                        blank_row(cy);
+                    }
+                }
+                for (int y = cy; y <= bottom_; ++y)
+                    for (int x = 0; x < cols_; ++x) written_[y * cols_ + x] = true;
+                ++scrolled_lines;
+            }
+            cx = 0;
         } else if (!priv && final_byte == 'J' && n0 == 2) {
-            clear();
+            clear(bg_);
         } else if (!priv && final_byte == 'm') {
             sgr(v);
         } else if (!priv && final_byte == 'c') {
@@ -166,7 +225,8 @@ private:
             } else if (b == '\r') {
                 cx = 0;
             } else if (b == '\n') {
-                ++cy;
+                if (cy != bottom_ && cy + 1 < rows_) ++cy;
+                else ++scrolls;
             } else if (b < 0x20 || b == 0x7F) {
                 ++controls;
             } else if (b < 0x80) {
@@ -205,7 +265,9 @@ private:
     }
 
     int cols_, rows_;
+    int top_ = 0, bottom_ = rows_ - 1;   // the scroll region
     std::vector<vt_cell> cells_;
+    std::vector<bool> written_;
     int fg_ = -1, bg_ = -1;
     int state_ = 0;
     std::string params_;

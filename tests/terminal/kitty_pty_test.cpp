@@ -129,6 +129,59 @@ TEST(KittyProtocol, EndingSignalsGiveTheTerminalBackFirst)
     }
 }
 
+// The first screen does not wait for the terminal's answer to the start-up query: this terminal
+// answers only once the whole main menu is drawn (as one across a slow link might), and its
+// keys then come as kitty events, because the keyboard flags are pushed when the answer comes.
+TEST(TerminalAnswer, TheFirstScreenComesBeforeALateAnswerAndTheFlagsFollowIt)
+{
+    kitty_terminal k({}, "xterm-kitty", kitty_pty::answers::when_told);
+    ASSERT_TRUE(k.wait_for([&] { return k.bar_row() == 11; })) << k.screen.dump();
+    EXPECT_EQ(k.screen.kitty_depth, 0) << "no flags before the answer";
+    k.answer();
+    ASSERT_TRUE(k.wait_for([&] { return k.screen.kitty_depth == 1; })) << "the flags follow the answer";
+    // Down held for 300 ms: the menu moves at 0 and 200 ms, and stops at the release.
+    k.send(down_press);
+    k.run_for(300);
+    k.send(down_release);
+    k.run_for(500);
+    EXPECT_EQ(k.moves, 2) << k.screen.dump();
+    k.send(esc_press);
+    EXPECT_EQ(k.wait_exit(), 0);
+    EXPECT_EQ(k.screen.kitty_depth, 0) << "keyboard flags popped";
+}
+
+// A terminal that answers nothing at all: the legacy keys, a tap acting once.
+TEST(TerminalAnswer, WithoutAnyAnswerTheKeysWorkTheLegacyWay)
+{
+    kitty_terminal k({}, "xterm-256color", kitty_pty::answers::never);
+    ASSERT_TRUE(k.wait_for([&] { return k.bar_row() == 11; })) << k.screen.dump();
+    k.send("\x1b[B");
+    ASSERT_TRUE(k.wait_for([&] { return k.bar_row() == 12; })) << k.screen.dump();
+    k.run_for(600);
+    EXPECT_EQ(k.moves, 1);
+    EXPECT_EQ(k.screen.kitty_depth, 0);
+    k.send("\x1b");
+    EXPECT_EQ(k.wait_exit(), 0);
+    EXPECT_FALSE(k.screen.alt_screen);
+}
+
+// The program ends while the answer is still on its way: leaving waits for it, so that it does
+// not reach the shell as typed text.
+TEST(TerminalAnswer, AnAnswerStillOnItsWayWhenTheProgramEndsDoesNotReachTheShell)
+{
+    kitty_terminal k({}, "xterm-256color", kitty_pty::answers::when_told,
+                     "\"$KEVO\"; echo rc=$?; IFS= read -r line; "
+                     "case \"$line\" in end) echo clean;; *) echo leaked;; esac");
+    ASSERT_TRUE(k.wait_for([&] { return k.bar_row() == 11; })) << k.screen.dump();
+    k.send("\x1b");   // Esc in the main menu: the program ends
+    k.run_for(100);   // ... and is leaving, or has left, when the answer comes
+    k.answer();
+    ASSERT_TRUE(k.wait_for([&] { return k.output.find("rc=0") != std::string::npos; })) << k.screen.dump();
+    k.send("end\r");
+    ASSERT_TRUE(k.wait_for([&] { return k.output.find("clean") != std::string::npos || k.output.find("leaked") != std::string::npos; }));
+    EXPECT_NE(k.output.find("clean"), std::string::npos) << k.screen.dump();
+}
+
 // A terminal that cannot place the cursor, or none named at all: one line that says so, status
 // 1, and not one escape sequence.
 TEST(DumbTerminal, GetsOneLineAndStatusOne)

@@ -106,9 +106,11 @@ TEST(Tmux, SmallPaneAsksForAtLeast80x25UntilResized)
     ASSERT_TRUE(p.wait_text("at least 80x25")) << p.screen().dump();
     p.tmux("resize-window -x 80 -y 25");
     ASSERT_TRUE(p.wait_for(menu_shown)) << p.screen().dump();
-    p.tmux("resize-window -x 100 -y 30");   // larger: the screen at the top left
-    ASSERT_TRUE(p.wait_for([](const vt& t) { return menu_shown(t) && t.at(90, 5).ch == U' '; }))
-        << p.screen().dump();
+    p.tmux("resize-window -x 100 -y 30");   // larger: the screen in the middle, at (10, 2)
+    ASSERT_TRUE(p.wait_for([](const vt& t) {
+        return t.row_text(11, 40, 60) == " ┌───MAIN MENU────┐ " && t.row_text(0).find_first_not_of(' ') == std::string::npos &&
+               t.at(5, 11).ch == U' ' && t.at(5, 11).bg == 0;
+    })) << p.screen().dump();
     p.key("Escape");
     ASSERT_TRUE(p.wait_text("rc=0")) << p.screen().dump();
 }
