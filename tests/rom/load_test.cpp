@@ -20,16 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
+// The sanitizers' allocators end the process when memory runs out instead of failing the
+// allocation, so the case that limits memory cannot run under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitizer_allocator = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitizer_allocator = true;
 #else
-constexpr bool address_sanitizer = false;
+constexpr bool sanitizer_allocator = false;
 #endif
 #else
-constexpr bool address_sanitizer = false;
+constexpr bool sanitizer_allocator = false;
 #endif
 
 std::string trim(std::string s)
@@ -71,7 +73,7 @@ class FailingLoad : public ::testing::TestWithParam<failing_load> {};
 TEST_P(FailingLoad, SaysWhyKeepsTheMenuOpenAndTheEditedImage)
 {
     const failing_load& c = GetParam();
-    if (c.limit_memory && address_sanitizer) GTEST_SKIP() << "the sanitizer's allocator ends the process instead";
+    if (c.limit_memory && sanitizer_allocator) GTEST_SKIP() << "the sanitizer's allocator ends the process instead";
     session s{{{"A.SMC", good_cart()}, {"BAD.SMC", bytes(40000, 0xEA)}}, false};
     if (c.before_start && !c.before_start(s)) GTEST_SKIP() << "this system cannot set the case up";
     s.start();
