@@ -59,6 +59,7 @@ struct step {
     std::vector<std::uint8_t> before, after;
 };
 constexpr std::size_t max_steps = 10000;
+std::uint64_t generation = 0;
 std::deque<step> done;      // the most recent last
 std::vector<step> undone;   // what redo can bring back, the next one last
 
@@ -69,6 +70,7 @@ void put(std::size_t i, std::uint8_t v)
     as_saved.keep(i);
     const bool was = fbuffer[i] != as_saved.at(i);
     fbuffer[i] = v;
+    ++generation;
     const bool is = v != as_saved.at(i);
     if (was != is) differing = is ? differing + 1 : differing - 1;
 }
@@ -84,6 +86,7 @@ void install_image(image_bytes&& bytes)
 {
     fbuffer = std::move(bytes);
     flen = static_cast<std::int32_t>(fbuffer.size());
+    ++generation;
     image_loaded = true;
     as_loaded.reset();
     as_saved.reset();
@@ -93,6 +96,8 @@ void install_image(image_bytes&& bytes)
     detect_mapping();
     form_opinion();
 }
+
+std::uint64_t image_generation() { return generation; }
 
 void install_image(const std::vector<std::uint8_t>& bytes) { install_image(image_bytes(bytes.begin(), bytes.end())); }
 

@@ -62,6 +62,9 @@ bool undo_step();
 bool redo_step();
 std::size_t undo_count();
 std::size_t redo_count();
+// Counts every change of the image's bytes, a new image included: what is worked out from the
+// bytes may be kept for as long as it stays the same.
+std::uint64_t image_generation();
 
 // The byte at `n` as the file held it when it was loaded (0 outside the image), and whether
 // the image differs there now. Only pages that were written keep a copy, so an image that is

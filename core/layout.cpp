@@ -187,6 +187,16 @@ std::uint16_t rom_checksum(std::int64_t header)
     return plan.sum(sums);
 }
 
+namespace {
+
+struct kept_sums {
+    bool valid = false;
+    std::uint64_t generation = 0;
+    checksum_pair sums{};
+} kept;
+
+}  // namespace
+
 checksum_pair rom_checksums()
 {
     const sum_plan plain(0), copier(512);
@@ -194,7 +204,15 @@ checksum_pair rom_checksums()
     plain.want(sums);
     copier.want(sums);
     sums.take();
-    return {plain.sum(sums), copier.sum(sums)};
+    kept = {true, image_generation(), {plain.sum(sums), copier.sum(sums)}};
+    return kept.sums;
+}
+
+std::uint16_t image_checksum()
+{
+    if (headr != 0 && headr != 512) return rom_checksum(headr);
+    if (!kept.valid || kept.generation != image_generation()) rom_checksums();
+    return headr == 512 ? kept.sums.copier : kept.sums.no_header;
 }
 
 bool checksum_for_valid_pair(std::uint16_t& sum)
@@ -215,7 +233,7 @@ bool checksum_for_valid_pair(std::uint16_t& sum)
     // The sum as it will be with the pair complement FFFF, checksum 0000 in place of the
     // bytes there now.
     static constexpr std::uint8_t valid_pair[4] = {0xFF, 0xFF, 0x00, 0x00};
-    std::uint32_t s = rom_checksum(headr);
+    std::uint32_t s = image_checksum();
     for (int k = 0; k < 4; ++k) {
         const std::int64_t at = pair + k;
         const auto m = static_cast<std::uint32_t>(times(at - headr));

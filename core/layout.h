@@ -42,6 +42,10 @@ struct checksum_pair {
     std::uint16_t copier;
 };
 checksum_pair rom_checksums();
+// The checksum of the image as it is read now (behind headr), from the sums last worked out
+// while the bytes have not changed since: loading ranks the layouts with them and the panel
+// shows them right after, and each sum is a pass over the whole image.
+std::uint16_t image_checksum();
 
 // ==== layout_rank.cpp: the second opinion ====
 

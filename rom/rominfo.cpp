@@ -136,7 +136,7 @@ void show_details()
     if (!image_loaded || flen <= 32767) return;
 
     const std::uint16_t checksum = header_word(hdr_checksum), complement = header_word(hdr_complement);
-    const std::uint16_t sum = rom_checksum(headr);
+    const std::uint16_t sum = image_checksum();
     const bool ok = checksum == sum && static_cast<std::uint16_t>(checksum + complement) == 0xFFFF;
     detail(14, "CHECKSUM   : ", hex4(checksum) + "/" + hex4(complement) + (ok ? " OK" : " BAD"), ok ? value_attr : warn_attr);
     detail(15, "COMPUTED   : ", hex4(sum) + "/" + hex4(sum ^ 0xFFFFu));

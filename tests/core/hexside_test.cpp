@@ -170,6 +170,31 @@ TEST(Checksum, TheFixedPairMakesTheSumTheEmulatorsCompute)
     EXPECT_FALSE(checksum_for_valid_pair(sum));
 }
 
+TEST(Checksum, TheImagesSumFollowsEveryChangeOfItsBytes)
+{
+    // The sum is kept between passes, so every way the bytes change must be seen: an edit, its
+    // undo and redo, a write that changes nothing, a new image of the same size, the other reading.
+    std::mt19937 rng(7);
+    bytes b(0x20000);
+    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+    image(b);
+    EXPECT_EQ(image_checksum(), independent_sum(fbuffer, 0));
+    const std::uint8_t edit[3] = {0x12, 0x34, 0x56};
+    store_bytes(0x100, edit, 3);
+    EXPECT_EQ(image_checksum(), independent_sum(fbuffer, 0));
+    store_bytes(0x100, edit, 3);
+    EXPECT_EQ(image_checksum(), independent_sum(fbuffer, 0));
+    ASSERT_TRUE(undo_step());
+    EXPECT_EQ(image_checksum(), independent_sum(b, 0));
+    ASSERT_TRUE(redo_step());
+    EXPECT_EQ(image_checksum(), independent_sum(fbuffer, 0));
+    headr = 512;
+    EXPECT_EQ(image_checksum(), independent_sum(fbuffer, 512));
+    b[0x1000] ^= 0xFF;
+    image(b);
+    EXPECT_EQ(image_checksum(), independent_sum(b, 0));
+}
+
 // ==== Patches ====
 
 bytes apply_ips(bytes source, const bytes& patch)
