@@ -44,8 +44,10 @@ int ansi_of(unsigned pc) { return plat::pc_to_ansi[pc & 7] + (pc & 8); }
 int rgb_of(unsigned pc) { return 0x1000000 | static_cast<int>(plat::vga_palette[pc & 15]); }
 
 // Fails unless the terminal shows `f` cell for cell, in the colours of the mode, with its top
-// left cell at (ox, oy).
-void expect_shows(const vt& t, const std::vector<cell>& f, bool truecolor, int ox = 0, int oy = 0)
+// left cell at (ox, oy). With `blank_is_background`, a blank cell is only its background: rows
+// that the terminal scrolled in are erased in the right background with the terminal's own
+// foreground, which no one sees.
+void compare_cells(const vt& t, const std::vector<cell>& f, bool truecolor, int ox, int oy, bool blank_is_background)
 {
     for (int y = 0; y < plat::screen_rows; ++y)
         for (int x = 0; x < plat::screen_cols; ++x) {
@@ -54,27 +56,21 @@ void expect_shows(const vt& t, const std::vector<cell>& f, bool truecolor, int o
             ASSERT_EQ(v.ch, static_cast<char32_t>(plat::cp437_unicode[c.ch])) << x << "," << y;
             const int fg = truecolor ? rgb_of(c.attr & 15) : ansi_of(c.attr & 15);
             const int bg = truecolor ? rgb_of(c.attr >> 4) : ansi_of(c.attr >> 4);
-            ASSERT_EQ(v.fg, fg) << x << "," << y << " attr " << int(c.attr);
-            ASSERT_EQ(v.bg, bg) << x << "," << y << " attr " << int(c.attr);
-        }
-}
-
-// As expect_shows, but a blank cell is only its background: rows that the terminal scrolled in
-// are erased in the right background with the terminal's own foreground, which no one sees.
-void expect_looks(const vt& t, const std::vector<cell>& f, bool truecolor, int ox = 0, int oy = 0)
-{
-    for (int y = 0; y < plat::screen_rows; ++y)
-        for (int x = 0; x < plat::screen_cols; ++x) {
-            const cell c = f[y * 80 + x];
-            const vt_cell& v = t.at(ox + x, oy + y);
-            ASSERT_EQ(v.ch, static_cast<char32_t>(plat::cp437_unicode[c.ch])) << x << "," << y;
-            const int fg = truecolor ? rgb_of(c.attr & 15) : ansi_of(c.attr & 15);
-            const int bg = truecolor ? rgb_of(c.attr >> 4) : ansi_of(c.attr >> 4);
-            if (v.ch != U' ') {
+            if (!blank_is_background || v.ch != U' ') {
                 ASSERT_EQ(v.fg, fg) << x << "," << y << " attr " << int(c.attr);
             }
             ASSERT_EQ(v.bg, bg) << x << "," << y << " attr " << int(c.attr);
         }
+}
+
+void expect_shows(const vt& t, const std::vector<cell>& f, bool truecolor, int ox = 0, int oy = 0)
+{
+    compare_cells(t, f, truecolor, ox, oy, false);
+}
+
+void expect_looks(const vt& t, const std::vector<cell>& f, bool truecolor, int ox = 0, int oy = 0)
+{
+    compare_cells(t, f, truecolor, ox, oy, true);
 }
 
 TEST(ScreenWriter, FullFrameShowsEveryCellInBothColourModes)

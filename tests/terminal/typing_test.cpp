@@ -143,18 +143,25 @@ std::vector<std::string> type_digits(const keyboard& k, int interval_ms, int hol
 
 // ==== tmux: no releases ====
 
+// kevo in the pane with the sample image loaded, its data edit mode open on the first nibble.
+void start_data_edit(tmux_shell::pane& p)
+{
+    p.write_file("GAME.SMC", image());
+    p.start_kevo();
+    ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
+    ASSERT_TRUE(open_workspace(p, "KEVO SAMPLE ROM")) << p.screen().dump();
+    p.key("M-d");
+    ASSERT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{pane_x, pane_y}; }))
+        << p.screen().dump();
+}
+
 class TmuxTyping : public ::testing::TestWithParam<int> {};
 
 TEST_P(TmuxTyping, ThirtyTwoDigitsLandOnThirtyTwoNibbles)
 {
     using namespace tmux_shell;
     pane p;
-    p.write_file("GAME.SMC", image());
-    p.start_kevo();
-    ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
-    ASSERT_TRUE(open_workspace(p, "KEVO SAMPLE ROM")) << p.screen().dump();
-    p.key("M-d");
-    ASSERT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{pane_x, pane_y}; })) << p.screen().dump();
+    ASSERT_NO_FATAL_FAILURE(start_data_edit(p));
 
     control_client typist(p);
     keyboard k;
@@ -184,12 +191,7 @@ TEST(TmuxTypingBurst, TheFileNamePromptGetsTheKeysTypedWithItsOpening)
 {
     using namespace tmux_shell;
     pane p;
-    p.write_file("GAME.SMC", image());
-    p.start_kevo();
-    ASSERT_TRUE(p.wait_text("MAIN MENU")) << p.screen().dump();
-    ASSERT_TRUE(open_workspace(p, "KEVO SAMPLE ROM")) << p.screen().dump();
-    p.key("M-d");
-    ASSERT_TRUE(p.wait_for([&](const vt&) { return p.cursor() == std::pair{pane_x, pane_y}; })) << p.screen().dump();
+    ASSERT_NO_FATAL_FAILURE(start_data_edit(p));
     p.key("4");
     ASSERT_TRUE(p.wait_row(pane_y, "48 18")) << p.screen().dump();
     std::this_thread::sleep_for(milliseconds(300));
