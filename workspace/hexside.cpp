@@ -45,14 +45,13 @@ bool search_from_pane(const search_pattern& p)
 
 // ==== Patches ====
 
-// Whether `name` may be written: a new file, or an old one that the user lets go.
-bool may_replace(const std::string& name)
+}  // namespace
+
+bool may_replace(const std::string& name, const char* title)
 {
     if (!plat::file_exists(beside_image(name))) return true;
-    return ask_question("#===Replace=Patch?===#", {shorten_middle(name, 18)});
+    return ask_question(title, {shorten_middle(name, 18)});
 }
-
-}  // namespace
 
 void search_data()
 {
@@ -130,7 +129,7 @@ void write_patches()
     const std::string stem = image_stem();
     std::vector<std::string> report;
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& data) {
-        if (!may_replace(name)) {
+        if (!may_replace(name, "#===Replace=Patch?===#")) {
             report.push_back(name + " kept");
             return;
         }

@@ -247,6 +247,12 @@ void name_top_row()
 void export_listing()
 {
     const std::string name = image_stem() + ".s";
+    kblib_map[key_f5] = 0;
+    // A source of that name may be the user's own work.
+    if (!may_replace(name, "#==Replace=Source?===#")) {
+        show_message("#====Not=Written=====#", {name + " kept"});
+        return;
+    }
     const source_export src = export_source(std::string("from ") + curf.ff_name);
     const plat::save_result r =
         plat::write_file_replacing(beside_image(name), reinterpret_cast<const std::uint8_t*>(src.text.data()), src.text.size());

@@ -44,6 +44,9 @@ void undo_commit();      // Ctrl+Z
 void redo_commit();      // Ctrl+Y
 void fix_checksum();     // C: the header's checksum pair for the current layout, as one commit
 void write_patches();    // P: NAME.ips and NAME.bps against the file as loaded
+// Whether `name` beside the image may be written: a new file, or an old one that the user lets
+// go when asked under `title` (NO selected).
+bool may_replace(const std::string& name, const char* title);
 
 // ==== prompts.cpp: the position prompt and the goto commands ====
 constexpr int cbuf_size = 13;         // twelve characters and the terminator after them

@@ -97,6 +97,8 @@ bool confirming(const session& s)
     return top == "╔═══Enter═Filename═══╗";
 }
 
+bool in_file_menu(const session& s) { return s.text(0, 0, 40).find("FILE─MENU") != std::string::npos; }
+
 // One run of the program over `files`, until it ends or `virtual_ms` have passed; returns the
 // virtual time used.
 std::int64_t soak_run(std::mt19937& rng, std::uint32_t seed, const std::vector<session::file>& files,
@@ -144,6 +146,15 @@ std::int64_t soak_run(std::mt19937& rng, std::uint32_t seed, const std::vector<s
             // Esc at the bare main menu ends the run: mostly choose something there instead.
             if (key == key_esc && s.text(9, 30, 50) == " ┌───MAIN MENU────┐ " && rng() % 4 != 0)
                 key = rng() % 2 ? key_enter : key_down;
+            // The run stays in its own folder: the folders above it hold other tests' files, and
+            // the files of the whole machine above those.
+            if (key == key_enter && in_file_menu(s)) {
+                const int bar = file_bar_row(s);
+                if (bar >= 0 && s.text(bar, 2, 39).find("<DIR>") != std::string::npos) {
+                    key = key_down;
+                    ++screens["file menu, Enter on a folder turned into Down"];
+                }
+            }
             // Now and then a modifier, mostly with the letters it commands.
             const int mod = static_cast<int>(rng() % 8);
             const std::uint8_t modifier = mod == 0 ? key_ctrl : mod == 1 ? key_alt : 0;
@@ -165,8 +176,13 @@ std::int64_t soak_run(std::mt19937& rng, std::uint32_t seed, const std::vector<s
         snapshot now = directory(dir);
         if (now != before) {
             if (!confirmed) {
+                std::string which;
+                for (const auto& [name, st] : now)
+                    if (!before.count(name) || !(before.at(name) == st)) which += " " + name;
+                for (const auto& [name, st] : before)
+                    if (!now.count(name)) which += " -" + name;
                 ADD_FAILURE() << "seed " << seed << ": files changed without a confirmation at "
-                              << s.vb.now() << " ms\n" << s.dump();
+                              << s.vb.now() << " ms:" << which << "\n" << s.dump();
                 return virtual_ms;
             }
             before = std::move(now);

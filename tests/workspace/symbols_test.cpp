@@ -193,4 +193,23 @@ TEST(Symbols, F5WritesSourceThatAssemblesBackToTheRange)
     EXPECT_EQ(out, bytes(image.begin() + 0x100, image.begin() + 0x100 + static_cast<std::ptrdiff_t>(out.size())));
 }
 
+TEST(Symbols, F5AsksBeforeReplacingASourceOfTheSameName)
+{
+    const bytes own{'m', 'i', 'n', 'e', '\n'};
+    session s{{{"GAME.SMC", make_image(lorom)}, {"GAME.s", own}}};
+    load_and_open(s);
+    s.tap(key_f5);
+    ASSERT_EQ(s.text(10, 29, 51), "╔══Replace═Source?═══╗") << s.dump();
+    s.tap(key_enter);   // NO: the user's file stays
+    EXPECT_NE(s.dump().find("GAME.s kept"), std::string::npos) << s.dump();
+    s.tap(key_space);
+    EXPECT_EQ(s.read("GAME.s"), own);
+    s.tap(key_f5);
+    ASSERT_EQ(s.text(10, 29, 51), "╔══Replace═Source?═══╗") << s.dump();
+    s.tap(key_up).tap(key_enter);   // YES
+    EXPECT_NE(s.dump().find("Wrote GAME.s"), std::string::npos) << s.dump();
+    s.tap(key_space);
+    EXPECT_NE(text_of(s.read("GAME.s")).find(".p816"), std::string::npos);
+}
+
 }  // namespace
