@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "shell_run.h"
+
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -37,24 +39,6 @@ const std::set<std::string> installed_files = {
     "share/doc/kevo/docs/screens/opcode-reference.png",
 };
 
-struct outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A scratch directory that goes away with the test.
 struct scratch {
     fs::path dir;
@@ -71,19 +55,7 @@ struct scratch {
     }
 };
 
-// Runs `cmd` through the shell, with standard output and error caught apart.
-outcome sh(const std::string& cmd, const scratch& where)
-{
-    const fs::path out = where.dir / ".out", err = where.dir / ".err";
-    const int raw = std::system((cmd + " </dev/null >" + quoted(out) + " 2>" + quoted(err)).c_str());
-    outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(out);
-    o.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return o;
-}
+outcome sh(const std::string& cmd, const scratch& where) { return run_shell(cmd, where.dir / ".out"); }
 
 std::set<std::string> files_under(const fs::path& root)
 {
@@ -100,20 +72,20 @@ TEST(Install, PutsTheBinaryTheManPageAndTheDocumentsUnderThePrefix)
 {
     scratch s;
     const fs::path prefix = s.dir / "prefix";
-    const outcome inst = sh("cmake --install " + quoted(build_dir) + " --prefix " + quoted(prefix), s);
+    const outcome inst = sh("cmake --install " + shell_quoted(build_dir) + " --prefix " + shell_quoted(prefix), s);
     ASSERT_EQ(inst.status, 0) << inst.out << inst.err;
     EXPECT_EQ(files_under(prefix), installed_files);
 
-    const outcome v = sh(quoted(prefix / "bin/kevo") + " --version", s);
+    const outcome v = sh(shell_quoted(prefix / "bin/kevo") + " --version", s);
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "kevo 1.0\n");
 
     const fs::path man = prefix / "share/man/man1/kevo.1";
     EXPECT_EQ(slurp(man), slurp(source_dir / "docs/kevo.1"));
-    const outcome lint = sh("groff -man -Tutf8 -ww -z " + quoted(man), s);
+    const outcome lint = sh("groff -man -Tutf8 -ww -z " + shell_quoted(man), s);
     EXPECT_EQ(lint.status, 0);
     EXPECT_EQ(lint.err, "") << "groff warns about the man page";
-    const outcome page = sh("MANWIDTH=80 MANPAGER=cat PAGER=cat man -l " + quoted(man), s);
+    const outcome page = sh("MANWIDTH=80 MANPAGER=cat PAGER=cat man -l " + shell_quoted(man), s);
     EXPECT_EQ(page.status, 0) << page.err;
     EXPECT_EQ(page.err, "");
     EXPECT_THAT(page.out, HasSubstr("kevo - full-screen disassembler and hex editor for Super Nintendo ROM"));
@@ -136,20 +108,20 @@ TEST(Install, PutsTheBinaryTheManPageAndTheDocumentsUnderThePrefix)
 TEST(Package, HoldsTheInstallTreeUnderUsrAndRunsFromAScratchRoot)
 {
     scratch s;
-    const outcome made = sh("cd " + quoted(build_dir) + " && cpack -G DEB -B " + quoted(s.dir / "out"), s);
+    const outcome made = sh("cd " + shell_quoted(build_dir) + " && cpack -G DEB -B " + shell_quoted(s.dir / "out"), s);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     fs::path deb;
     for (const auto& e : fs::directory_iterator(s.dir / "out"))
         if (e.path().extension() == ".deb") deb = e.path();
     ASSERT_FALSE(deb.empty()) << made.out;
 
-    const outcome info = sh("dpkg-deb -I " + quoted(deb), s);
+    const outcome info = sh("dpkg-deb -I " + shell_quoted(deb), s);
     ASSERT_EQ(info.status, 0) << info.err;
     for (const char* field : {"Package: kevo\n", "Version: 1.0\n", "Section: devel\n", "libc6 (>= ",
                               "Maintainer: ", "Description: full-screen disassembler"})
         EXPECT_THAT(info.out, HasSubstr(field)) << field;
 
-    const outcome list = sh("dpkg-deb -c " + quoted(deb), s);
+    const outcome list = sh("dpkg-deb -c " + shell_quoted(deb), s);
     ASSERT_EQ(list.status, 0) << list.err;
     std::set<std::string> files;
     std::istringstream lines(list.out);
@@ -166,9 +138,9 @@ TEST(Package, HoldsTheInstallTreeUnderUsrAndRunsFromAScratchRoot)
     EXPECT_EQ(files, installed_files);
 
     const fs::path root = s.dir / "root";
-    const outcome x = sh("dpkg -x " + quoted(deb) + " " + quoted(root), s);
+    const outcome x = sh("dpkg -x " + shell_quoted(deb) + " " + shell_quoted(root), s);
     ASSERT_EQ(x.status, 0) << x.err;
-    const outcome v = sh(quoted(root / "usr/bin/kevo") + " --version", s);
+    const outcome v = sh(shell_quoted(root / "usr/bin/kevo") + " --version", s);
     EXPECT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(v.out, "kevo 1.0\n");
 }

@@ -15,6 +15,7 @@
 #include "case_names.h"
 #include "screen/kblib.h"
 #include "session.h"
+#include "shell_run.h"
 #include "shell/cmdline.h"
 #include "shell/kevo.h"
 #include "tools/romgen.h"
@@ -132,41 +133,13 @@ TEST(CommandLine, AHiddenFileIsLoadedThoughTheListLeavesItOut)
 
 namespace {
 
-struct outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string shell_quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Runs the built kevo in the current directory with standard input from /dev/null, so that a
 // start that gets past the checks ends at once with "not a terminal".
 outcome run_kevo(const std::vector<std::string>& args)
 {
     std::string cmd = shell_quoted(KEVO_BINARY);
     for (const auto& a : args) cmd += " " + shell_quoted(a);
-    const fs::path out = fs::temp_directory_path() / ("kevo-cli-out-" + std::to_string(::getpid()));
-    const fs::path err = out.string() + ".err";
-    cmd += " </dev/null >" + shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-    const int raw = std::system(cmd.c_str());
-    outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(out.string());
-    o.err = slurp(err.string());
-    fs::remove(out);
-    fs::remove(err);
-    return o;
+    return run_shell(cmd, fs::temp_directory_path() / ("kevo-cli-out-" + std::to_string(::getpid())));
 }
 
 bool has_escape(const std::string& s) { return s.find('\x1b') != std::string::npos; }
