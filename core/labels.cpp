@@ -6,7 +6,7 @@
 #include "core/image.h"
 
 std::vector<label> labels;
-std::vector<std::string> label_files;
+std::vector<label_file> label_files;
 std::size_t labels_skipped = 0;
 
 namespace {

@@ -47,8 +47,13 @@ symbol_format sym_format(std::string_view text);
 // ==== labels.cpp: the store ====
 // Every label known for the image in memory, in the order read, the user's own included.
 extern std::vector<label> labels;
-// The files they were read from (names, without directory), and the lines skipped in all.
-extern std::vector<std::string> label_files;
+// The files they were read from (names, without directory, and the form each was read in), and
+// the lines skipped in all.
+struct label_file {
+    std::string name;
+    symbol_format format;
+};
+extern std::vector<label_file> label_files;
 extern std::size_t labels_skipped;
 
 void clear_labels();

@@ -80,14 +80,19 @@ void fill_details(ffblk& e, const plat::dir_entry& d)
     pack_time(d.mtime, e.ff_ftime, e.ff_fdate);
 }
 
+void set_name(ffblk& e, const std::string& name)
+{
+    const std::size_t n = std::min(name.size(), sizeof e.ff_name - 1);
+    std::memcpy(e.ff_name, name.data(), n);
+    e.ff_name[n] = '\0';
+}
+
 void fill_entry(std::int32_t i, const plat::dir_entry& d)
 {
     // Field by field: the bytes of the name field past its end are never read, and a table of
     // records zeroed whole would cost its 400 KB once more.
     ffblk& e = fres[i];
-    const std::size_t n = std::min(d.name.size(), sizeof e.ff_name - 1);
-    std::memcpy(e.ff_name, d.name.data(), n);
-    e.ff_name[n] = '\0';
+    set_name(e, d.name);
     e.ff_attrib = d.directory ? attrib_directory : attrib_file;
     e.ff_fsize = 0;
     e.ff_ftime = e.ff_fdate = 0;
@@ -124,6 +129,16 @@ bool name_less(const std::string& a, const std::string& b)
 std::string scanned_dir;
 
 std::int32_t dir_count() { return filled; }
+
+ffblk file_entry(const std::string& name)
+{
+    ffblk e{};
+    set_name(e, name);
+    e.ff_attrib = attrib_file;
+    plat::dir_entry d{name};
+    if (plat::measure_file(d)) fill_details(e, d);
+    return e;
+}
 
 std::string listed_name(const ffblk& e)
 {

@@ -50,6 +50,8 @@ std::int64_t dir_left_out();
 // system call each). This fills them in for entries first .. first + count - 1 that lack them,
 // before they are shown.
 void measure_entries(std::int32_t first, int count);
+// The entry of the file `name` in the current directory, as a scan would have made it.
+ffblk file_entry(const std::string& name);
 
 // Writes `p` into window `win_nr` from (co_x, co_y), at most `cells` characters, never past
 // the end of that row: names are cut where their field ends instead of running on into the

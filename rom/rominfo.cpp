@@ -167,7 +167,7 @@ void show_labels()
     const std::string head = "LABELS : " + std::to_string(labels.size()) + " from ";
     const std::string tail = labels_skipped > 0 ? ", " + std::to_string(labels_skipped) + " skipped" : "";
     std::string files;
-    for (std::size_t i = 0; i < label_files.size(); ++i) files += (i ? ", " : "") + label_files[i];
+    for (std::size_t i = 0; i < label_files.size(); ++i) files += (i ? ", " : "") + label_files[i].name;
     const int room = cells - static_cast<int>(head.size() + tail.size());
     if (static_cast<int>(files.size()) > room) files = shorten_middle(files, std::max(room, 3));
     write_cut(4, labels_row, labels_skipped > 0 ? warn_attr : value_attr, win_rominfo, (head + files + tail).c_str(), cells);

@@ -37,7 +37,7 @@ void load_symbols(const std::string& image)
                                                     : sym_format(text);
         const int source = static_cast<int>(label_files.size());
         const label_import got = parse_labels(text, format, source, labels);
-        label_files.push_back(base_name(path));
+        label_files.push_back({base_name(path), format});
         labels_skipped += got.skipped;
     }
 }

@@ -1,9 +1,6 @@
 #include "shell/kevo.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
 
 #include "core/image.h"
 #include "help/help.h"
@@ -37,19 +34,6 @@ void init_windows()
     read_dir();
 }
 
-// The directory entry of a file named on the command line, as the scan would have made it.
-ffblk entry_of(const std::string& name)
-{
-    ffblk e{};
-    const std::size_t n = std::min(name.size(), sizeof e.ff_name - 1);
-    std::memcpy(e.ff_name, name.data(), n);
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(name, ec);
-    e.ff_fsize = ec ? 0 : static_cast<std::uint32_t>(std::min<std::uintmax_t>(size, UINT32_MAX));
-    e.ff_attrib = 0x20;
-    return e;
-}
-
 }  // namespace
 
 int kevo_main() { return kevo_main_loading({}); }
@@ -66,7 +50,7 @@ int kevo_main_loading(const std::string& file)
     create_phantom(3, 2, 0x4F, 14, bar_mainmenu, win_mainmenu);
     create_window(30, 9, win_mainmenu);
     if (!file.empty()) {
-        const ffblk e = entry_of(file);
+        const ffblk e = file_entry(file);
         file_menu(&e);
     }
 

@@ -72,6 +72,7 @@ bool rom_place(const label& l, std::int64_t& offset, std::uint8_t& mirror)
 struct label_list {
     std::vector<std::uint32_t> sorted;   // every label, by name
     std::vector<std::uint32_t> shown;    // those whose name holds the filter
+    std::vector<std::string> folded;     // each label's name in lower case, by label index
     std::string filter;
     int top = 0, at = 0;                 // first shown index on the top row, the chosen one
 
@@ -80,7 +81,7 @@ struct label_list {
         shown.clear();
         const std::string f = lowered(filter);
         for (std::uint32_t i : sorted)
-            if (f.empty() || lowered(labels[i].name).find(f) != std::string::npos) shown.push_back(i);
+            if (f.empty() || folded[i].find(f) != std::string::npos) shown.push_back(i);
         top = at = 0;
     }
     void move(int by)
@@ -114,35 +115,22 @@ struct label_list {
 
 // ==== Writing the labels ====
 
-std::string extension_of(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? "" : lowered(name.substr(dot + 1));
-}
-
-// The labels go back to the .mlb or the .sym they came from, in its own form; otherwise (none,
-// or only a .dbg, which the linker writes anew) to NAME.mlb.
+// The labels go back to the .mlb or the .sym they came from, in the form it was read in;
+// otherwise (none, or only a .dbg, which the linker writes anew) to NAME.mlb.
 bool save_labels(std::string& file, std::string& error)
 {
     int source = -1;
-    symbol_format format = symbol_format::mlb;
     for (std::size_t i = 0; i < label_files.size() && source < 0; ++i)
-        if (extension_of(label_files[i]) == "mlb") source = static_cast<int>(i);
+        if (label_files[i].format == symbol_format::mlb) source = static_cast<int>(i);
     for (std::size_t i = 0; i < label_files.size() && source < 0; ++i)
-        if (extension_of(label_files[i]) == "sym") {
-            source = static_cast<int>(i);
-            std::vector<std::uint8_t> old;
-            format = plat::read_whole(beside_image(label_files[i]), old)
-                         ? sym_format(std::string_view(reinterpret_cast<const char*>(old.data()), old.size()))
-                         : symbol_format::plain;
-        }
+        if (label_files[i].format != symbol_format::dbg) source = static_cast<int>(i);
     if (source < 0) {
-        label_files.push_back(image_stem() + ".mlb");
+        label_files.push_back({image_stem() + ".mlb", symbol_format::mlb});
         source = static_cast<int>(label_files.size()) - 1;
-        format = symbol_format::mlb;
     }
-    file = label_files[static_cast<std::size_t>(source)];
-    const std::string text = write_labels(format, source);
+    const label_file& target = label_files[static_cast<std::size_t>(source)];
+    file = target.name;
+    const std::string text = write_labels(target.format, source);
     const plat::save_result r =
         plat::write_file_replacing(beside_image(file), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     error = r.error;
@@ -169,7 +157,11 @@ void label_list_window()
 {
     label_list list;
     list.sorted.resize(labels.size());
-    for (std::size_t i = 0; i < labels.size(); ++i) list.sorted[i] = static_cast<std::uint32_t>(i);
+    list.folded.resize(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        list.sorted[i] = static_cast<std::uint32_t>(i);
+        list.folded[i] = lowered(labels[i].name);   // once, not at every key of the filter
+    }
     std::stable_sort(list.sorted.begin(), list.sorted.end(),
                      [](std::uint32_t a, std::uint32_t b) { return labels[a].name < labels[b].name; });
     list.refilter();
