@@ -108,8 +108,8 @@ std::uint64_t byte_sum(std::int64_t from, std::int64_t to)
     return sum;
 }
 
-// Prefix sums of the image (the sum of the bytes before an offset) at up to eight offsets,
-// all taken in one pass.
+// Prefix sums of the image (the sum of the bytes before an offset) at up to 64 offsets, all
+// taken in one pass.
 class prefix_sums {
 public:
     void want(std::int64_t at) { points_[count_++] = at; }
@@ -132,47 +132,60 @@ public:
     }
 
 private:
-    std::array<std::int64_t, 8> points_{};
-    std::array<std::uint64_t, 8> sums_{};
+    std::array<std::int64_t, 64> points_{};
+    std::array<std::uint64_t, 64> sums_{};
     int count_ = 0;
 };
 
-// One reading of the checksum: the ROM behind `header` counts [header, header + p) once, with
-// p its largest power of two, then the rest [header + p, end) q = p / rest times over and the
-// first r = p % rest bytes of the rest once more: the rest repeated up to 2p.
+// One reading of the checksum, as the console's mirroring makes it and emulators check it: the
+// n bytes of ROM behind `header` fall into blocks of the powers of two that add up to n, the
+// largest first. The first block counts once; what follows it, read the same way, repeats
+// until it fills as much again, so each later block counts as often as those repeats reach it.
 struct sum_plan {
-    std::int64_t header = 0, p = 0, end = 0, partial = 0;   // partial = header + p + r
-    std::uint64_t times = 0;                                // q
-    bool empty = true;
+    static constexpr int max_blocks = 31;   // n < 2^31
+    int blocks = 0;
+    std::array<std::int64_t, max_blocks + 1> start{};   // block k is [start[k], start[k + 1])
+    std::array<std::uint64_t, max_blocks> weight{};
 
-    explicit sum_plan(std::int64_t h) : header(h)
+    explicit sum_plan(std::int64_t header)
     {
-        end = image_end();
-        const std::int64_t n = end - header;
+        const std::int64_t n = image_end() - header;
         if (n <= 0) return;
-        empty = false;
-        p = 1;
-        while (p * 2 <= n) p *= 2;
-        const std::int64_t rest = n - p;
-        partial = header + p + (rest ? p % rest : 0);
-        times = rest ? static_cast<std::uint64_t>(p / rest) : 0;
+        std::int64_t at = header, filled = 0;   // filled: the length the repeats must reach
+        std::uint64_t times = 1;
+        for (int bit = max_blocks - 1; bit >= 0; --bit) {
+            const std::int64_t len = std::int64_t{1} << bit;
+            if (!(n & len)) continue;
+            // The blocks after this one fill 2 x len, or len when it is the last.
+            if (blocks > 0) times *= static_cast<std::uint64_t>(filled / ((n & (len - 1)) == 0 ? len : 2 * len));
+            start[static_cast<std::size_t>(blocks)] = at;
+            weight[static_cast<std::size_t>(blocks)] = times;
+            ++blocks;
+            at += len;
+            filled = len;
+        }
+        start[static_cast<std::size_t>(blocks)] = at;
+    }
+    // How often the sum counts the byte at file offset `at`; 0 outside the ROM.
+    std::uint64_t times(std::int64_t at) const
+    {
+        for (int k = 0; k < blocks; ++k)
+            if (at >= start[static_cast<std::size_t>(k)] && at < start[static_cast<std::size_t>(k) + 1])
+                return weight[static_cast<std::size_t>(k)];
+        return 0;
     }
     void want(prefix_sums& s) const
     {
-        if (empty) return;
-        s.want(header);
-        s.want(header + p);
-        s.want(partial);
-        s.want(end);
+        for (int k = 0; k < blocks + (blocks > 0); ++k) s.want(start[static_cast<std::size_t>(k)]);
     }
     std::uint16_t sum(const prefix_sums& s) const
     {
-        if (empty) return 0;
-        const std::uint64_t mid = s.before(header + p);
-        const std::uint64_t whole = mid - s.before(header);
-        const std::uint64_t rest = s.before(end) - mid;
-        const std::uint64_t partial_sum = s.before(partial) - mid;
-        return static_cast<std::uint16_t>(whole + times * rest + partial_sum);
+        std::uint64_t total = 0;
+        for (int k = 0; k < blocks; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            total += weight[i] * (s.before(start[i + 1]) - s.before(start[i]));
+        }
+        return static_cast<std::uint16_t>(total);
     }
 };
 
@@ -219,24 +232,14 @@ bool checksum_for_valid_pair(std::uint16_t& sum)
 {
     const std::int64_t pair = static_cast<std::int64_t>(base) + hdr_complement;
     if (base < headr || !in_image(pair, 4)) return false;
-    // How often the sum counts the byte at ROM offset r: once below the largest power of two p,
-    // and in the rest, repeated up to 2p, as often as the repetition reaches it.
-    const std::int64_t n = image_end() - headr;
-    std::int64_t p = 1;
-    while (p * 2 <= n) p *= 2;
-    const std::int64_t rest = n - p;
-    auto times = [&](std::int64_t r) -> std::int64_t {
-        if (r < p) return 1;
-        const std::int64_t j = r - p;
-        return p / rest + (j < p % rest ? 1 : 0);
-    };
+    const sum_plan plan(headr);
     // The sum as it will be with the pair complement FFFF, checksum 0000 in place of the
     // bytes there now.
     static constexpr std::uint8_t valid_pair[4] = {0xFF, 0xFF, 0x00, 0x00};
     std::uint32_t s = image_checksum();
     for (int k = 0; k < 4; ++k) {
         const std::int64_t at = pair + k;
-        const auto m = static_cast<std::uint32_t>(times(at - headr));
+        const auto m = static_cast<std::uint32_t>(plan.times(at));
         s = s - m * fbuffer[static_cast<std::size_t>(at)] + m * valid_pair[k];
     }
     sum = static_cast<std::uint16_t>(s);

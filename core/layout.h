@@ -30,7 +30,8 @@ const char* layout_name(const rom_layout& l);
 
 // The checksum as cartridges store it, over the ROM proper behind `header` bytes of copier
 // header: the byte sum modulo 0x10000, where a size that is not a power of two counts as its
-// largest power of two followed by the rest repeated up to the next one.
+// largest power of two followed by the rest mirrored up to the next one, as the console's
+// address lines mirror it (the rest itself mirrored the same way when it is no power of two).
 std::uint16_t rom_checksum(std::int64_t header);
 // The checksum that the image will have once its header (at base) holds a valid pair, the
 // checksum and its complement: the pair's four bytes then add up to 0x1FE whatever their value.

@@ -11,6 +11,7 @@
 #include "core/layout.h"
 #include "core/patch.h"
 #include "core/search.h"
+#include "tools/romgen.h"
 
 namespace {
 
@@ -129,23 +130,17 @@ TEST(Journal, StepsGoBackAndForthAndTheMarksFollow)
 
 // ==== Checksum ====
 
-// The sum as emulators check it, computed here: the ROM without its copier header, a size that
-// is not a power of two completed by repeating its last part.
+// The sum as emulators check it, computed by the image generator on its own: the ROM without
+// its copier header, a size that is not a power of two mirrored up to the next one.
 template <typename Bytes>
 std::uint16_t independent_sum(const Bytes& image, std::size_t header)
 {
-    const std::size_t n = image.size() - header;
-    std::size_t p = 1;
-    while (p * 2 <= n) p *= 2;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < p; ++i) sum += image[header + i];
-    for (std::size_t i = 0; p < n && i < p; ++i) sum += image[header + p + i % (n - p)];
-    return static_cast<std::uint16_t>(sum);
+    return romgen::checksum(image.data() + header, image.size() - header);
 }
 
 TEST(Checksum, TheFixedPairMakesTheSumTheEmulatorsCompute)
 {
-    for (std::size_t size : {0x20000u, 0x30000u, 0x28000u, 0x8000u * 5}) {
+    for (std::size_t size : {0x20000u, 0x30000u, 0x28000u, 0x38000u, 0x70000u}) {
         for (std::size_t header : {0u, 512u}) {
             std::mt19937 rng(static_cast<unsigned>(size + header));
             bytes b(size + header);
