@@ -91,7 +91,7 @@ source_export export_source(const std::string& title)
     std::set<std::int64_t> starts;
     for (const row& r : rows) starts.insert(r.at);
     for (const row& r : rows) {
-        if (const label* l = label_at(console_address(r.at))) give(r.at, l->name);
+        if (const label* l = label_at_offset(r.at)) give(r.at, l->name);
     }
     for (const row& r : rows) {
         if (!r.d.has_target) continue;

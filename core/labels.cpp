@@ -401,6 +401,12 @@ const label* label_at_rom(std::uint32_t rom_offset)
     return find_key(make_key(space_rom, rom_offset));
 }
 
+const label* label_at_offset(std::int64_t at)
+{
+    if (at < headr || !in_image(at, 1)) return nullptr;
+    return label_at_rom(static_cast<std::uint32_t>(at - headr));
+}
+
 bool valid_label_name(std::string_view name)
 {
     if (name.empty() || name.size() > 255 || (name[0] >= '0' && name[0] <= '9')) return false;

@@ -62,6 +62,10 @@ void clear_labels();
 const label* label_at(std::uint32_t address);
 // The label of a ROM offset, or nullptr.
 const label* label_at_rom(std::uint32_t rom_offset);
+// The label of the byte at file offset `at`: that of its place in the ROM, whatever address a
+// listing shows for it (in HiROM the low half of a system bank is RAM and registers, not this
+// ROM); nullptr in the copier header and outside the image.
+const label* label_at_offset(std::int64_t at);
 // The labels changed: the index is built again at the next look-up.
 void labels_changed();
 

@@ -97,6 +97,6 @@ std::string instruction_note(const decoded& d)
     if (!d.complete) return {};
     std::string note = operand_note(d);
     // The row's own label leads its note.
-    if (const label* l = label_at(console_address(d.at))) note = l->name + ":" + (note.empty() ? "" : " " + note);
+    if (const label* l = label_at_offset(d.at)) note = l->name + ":" + (note.empty() ? "" : " " + note);
     return note;
 }

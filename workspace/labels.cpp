@@ -220,7 +220,7 @@ void name_top_row()
     if (rom < 0 || !in_image(asmbase, 1)) return;
     // The row's label to start from, when it has one.
     std::fill(std::begin(label_text), std::end(label_text), 0);
-    if (const label* l = label_at_rom(static_cast<std::uint32_t>(rom)))
+    if (const label* l = label_at_offset(asmbase))
         l->name.copy(label_text, std::min(l->name.size(), name_size - 1));
     std::string file, error;
     bool failed = false;

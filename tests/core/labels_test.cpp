@@ -7,6 +7,8 @@
 
 #include "core/image.h"
 #include "core/labels.h"
+#include "core/listing.h"
+#include "core/notes.h"
 
 namespace {
 
@@ -145,6 +147,25 @@ TEST(Labels, AConsoleAddressNamesEveryMirrorOfItsPlace)
     read("SnesPrgRom:1A345:upper\n", symbol_format::mlb);
     layout(1);   // the upper half of a system bank shows the upper half of that 64 KiB
     for (std::uint32_t a : {0x01A345u, 0x81A345u, 0xC1A345u}) EXPECT_EQ(name_at(a), "upper") << std::hex << a;
+}
+
+// A row's own label is that of its place in the ROM. In HiROM the listing shows ROM below
+// $8000 of a bank at an address of a system bank, where the console has RAM and registers:
+// their labels must not name the row.
+TEST(Labels, ARowIsNamedByItsPlaceInTheRom)
+{
+    clear_labels();
+    read("[labels]\n7e:1234 ram_var\n00:2118 vram_port\n", symbol_format::wla);
+    layout(1);
+    ASSERT_TRUE(name_rom_offset(0x1234, "my_code"));
+    EXPECT_EQ(instruction_note(decode(0x1234, 1, 1)).rfind("my_code:", 0), 0u) << instruction_note(decode(0x1234, 1, 1));
+    EXPECT_EQ(instruction_note(decode(0x2118, 1, 1)), "");   // no label at that ROM place
+    // With a copier header the ROM place lies 512 bytes further into the file.
+    headr = 512;
+    labels_changed();
+    EXPECT_EQ(instruction_note(decode(512 + 0x1234, 1, 1)).rfind("my_code:", 0), 0u);
+    EXPECT_EQ(label_at_offset(0x100), nullptr);   // the copier header has no place in the ROM
+    EXPECT_EQ(label_at_offset(0x80000), nullptr);
 }
 
 TEST(Labels, UserNamesAreUniqueWinAndCanBeTakenAway)
