@@ -52,10 +52,7 @@ std::vector<std::string> companion_files(const std::string& image, const std::ve
 
 bool read_whole(const std::string& name, std::vector<std::uint8_t>& out)
 {
-    const read_result r = read_file(name, [&](std::size_t size) -> std::uint8_t* {
-        out.resize(size);
-        return out.data();
-    });
+    const read_result r = read_file(name, [&](std::size_t size) { return room_in(out, size); });
     return r.status == read_status::ok;
 }
 

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,19 @@ struct read_result {
 };
 // Gives a block of `size` bytes for the file's contents, or nullptr when there is no memory.
 using read_room = std::function<std::uint8_t*(std::size_t size)>;
+// A room for read_file: `buffer` grown to `size` bytes, or nullptr when memory ran out.
+template <typename Buffer>
+std::uint8_t* room_in(Buffer& buffer, std::size_t size) noexcept
+{
+    try {
+        buffer.resize(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const std::length_error&) {
+        return nullptr;
+    }
+    return buffer.data();
+}
 // Reads the whole file `name` into the block that `room` gives (asked once, and not at all for
 // an empty file). Never blocks on a FIFO or a device: anything but a regular file is refused
 // as `cannot_open`. Files of 2 GiB or more are `too_large`.

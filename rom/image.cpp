@@ -1,6 +1,4 @@
 // Loading: a file of the directory read whole into the image.
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "core/image.h"
@@ -42,16 +40,8 @@ bool load_rom(const ffblk& entry, std::string& why)
     // The new image is read beside the old one, which stays, edits and all, until the read
     // has succeeded.
     image_bytes bytes;
-    const plat::read_result r = plat::read_file(entry.ff_name, [&](std::size_t size) -> std::uint8_t* {
-        try {
-            bytes.resize(size);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        } catch (const std::length_error&) {
-            return nullptr;
-        }
-        return bytes.data();
-    });
+    const plat::read_result r =
+        plat::read_file(entry.ff_name, [&](std::size_t size) { return plat::room_in(bytes, size); });
     why = why_not(r);
     if (!why.empty()) return false;
     f = entry;

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "memory_limit.h"
 #include "screen/kblib.h"
 #include "session.h"
 #include "tools/romgen.h"
@@ -19,20 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The sanitizers' allocators end the process when memory runs out instead of failing the
-// allocation, so the case that limits memory cannot run under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizer_allocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitizer_allocator = true;
-#else
-constexpr bool sanitizer_allocator = false;
-#endif
-#else
-constexpr bool sanitizer_allocator = false;
-#endif
 
 std::string trim(std::string s)
 {
@@ -90,19 +78,14 @@ TEST_P(FailingLoad, SaysWhyKeepsTheMenuOpenAndTheEditedImage)
     s.tap(key_up);
 
     if (c.after_scan) c.after_scan(s);
-    rlimit old{};
-    if (c.limit_memory) {
-        ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-        rlimit tight = old;
-        tight.rlim_cur = 0;
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0) tight.rlim_cur = std::stoull(line.substr(7)) * 1024 + (256u << 20);
-        ASSERT_GT(tight.rlim_cur, 0u);
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    {
+        std::optional<memory_limit> limit;
+        if (c.limit_memory) {
+            limit.emplace();
+            ASSERT_TRUE(limit->set());
+        }
+        s.tap(key_enter).tap(key_down, true).tap(key_enter);
     }
-    s.tap(key_enter).tap(key_down, true).tap(key_enter);
-    if (c.limit_memory) setrlimit(RLIMIT_AS, &old);
     EXPECT_FALSE(s.vb.exited()) << s.vb.printed_text();
     EXPECT_EQ(trim(s.text(20, 1, 39)), c.message) << s.dump();
     EXPECT_EQ(s.attr(1, 20), 0x1E);
