@@ -83,8 +83,9 @@ source_export export_source(const std::string& title)
     std::set<std::string> taken;
     auto give = [&](std::int64_t offset, std::string name) {
         if (names.count(offset)) return;
-        name = ca65_name(name);
-        for (int n = 2; taken.count(name); ++n) name = ca65_name(name) + "_" + std::to_string(n);
+        const std::string stem = ca65_name(name);
+        name = stem;
+        for (int n = 2; taken.count(name); ++n) name = stem + "_" + std::to_string(n);
         taken.insert(name);
         names[offset] = name;
     };

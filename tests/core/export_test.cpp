@@ -136,6 +136,20 @@ TEST(Export, ProgramsWithWidthChangesAndLabelsAssembleBackExactly)
     EXPECT_EQ(t.identical, t.ranges);
 }
 
+// Names that come out alike once made safe for ca65 are told apart by a count of their own.
+TEST(Export, NamesThatComeOutAlikeGetTheirOwnNumbers)
+{
+    image_of(bytes(0x20000, 0xEA), 0);
+    parse_labels("[labels]\n00:8100 Loop.2\n00:8101 Loop-2\n00:8102 Loop_2\n", symbol_format::wla, 0, labels);
+    oldbase = 0x100;
+    p_m = p_x = 0;
+    p_follow = 0;
+    hibank = 0;
+    buildtable();
+    const std::string text = export_source("names").text;
+    for (const char* name : {"\nLoop_2:", "\nLoop_2_2:", "\nLoop_2_3:"}) EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text.substr(0, 600);
+}
+
 TEST(Export, NamesThatCa65WouldReadAsSomethingElseAreChanged)
 {
     EXPECT_EQ(ca65_name("main_loop"), "main_loop");
