@@ -10,16 +10,10 @@
 #include "core/image.h"
 #include "core/labels.h"
 #include "core/listing.h"
+#include "core/notes.h"
 #include "core/opcodes.h"
 
 namespace {
-
-std::string hex(std::uint32_t v, int digits)
-{
-    char t[12];
-    std::snprintf(t, sizeof t, "%0*X", digits, v);
-    return t;
-}
 
 std::string lower(const char* s)
 {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/image.h"
+#include "core/notes.h"
 
 std::vector<label> labels;
 std::vector<label_file> label_files;
@@ -339,13 +340,6 @@ const label* find_key(std::uint64_t key)
                                      [](const entry& e, std::uint64_t k) { return e.key < k; });
     if (it == index_entries.end() || it->key != key) return nullptr;
     return &labels[it->index];
-}
-
-std::string hex(std::uint32_t v, int digits)
-{
-    char t[12];
-    std::snprintf(t, sizeof t, "%0*X", digits, v);
-    return t;
 }
 
 // The console address at which the CPU reads ROM offset `rom`: LoROM's upper bank halves from

@@ -11,14 +11,15 @@ namespace {
 // The I/O area is mapped in the system banks only: $00-$3F and their mirror $80-$BF.
 bool system_bank(std::uint32_t bank) { return (bank & 0x7F) <= 0x3F; }
 
+
+}  // namespace
+
 std::string hex(std::uint32_t value, int digits)
 {
     char text[12];
     std::snprintf(text, sizeof text, "%0*X", digits, value);
     return text;
 }
-
-}  // namespace
 
 bool register_name(std::uint32_t address, char* out)
 {

@@ -12,5 +12,8 @@
 // operand reaches. Empty when there is nothing to add.
 std::string instruction_note(const decoded& d);
 
+// `value` in at least `digits` upper-case hexadecimal digits.
+std::string hex(std::uint32_t value, int digits);
+
 // A console address as the listing writes it: bank, a colon and four digits (00:8000).
 std::string address_text(std::uint32_t address);

@@ -7,6 +7,7 @@
 #include "core/image.h"
 #include "core/labels.h"
 #include "core/layout.h"
+#include "core/notes.h"
 #include "platform/platform.h"
 #include "rom/rom.h"
 #include "screen/fit.h"
@@ -120,12 +121,6 @@ void detail(int row, const char* label, const std::string& text, int attr = valu
     write_cut(value_x, row, attr, win_rominfo, text.c_str(), 22);
 }
 
-std::string hex4(unsigned v)
-{
-    char t[8];
-    std::snprintf(t, sizeof t, "%04X", v & 0xFFFF);
-    return t;
-}
 
 // Rows 14 to 19: the checksum pair as stored and as computed, the ROM size that the size byte
 // gives beside the file's, the copier header and the map mode, the coprocessor and the region.
@@ -138,8 +133,8 @@ void show_details()
     const std::uint16_t checksum = header_word(hdr_checksum), complement = header_word(hdr_complement);
     const std::uint16_t sum = image_checksum();
     const bool ok = checksum == sum && static_cast<std::uint16_t>(checksum + complement) == 0xFFFF;
-    detail(14, "CHECKSUM   : ", hex4(checksum) + "/" + hex4(complement) + (ok ? " OK" : " BAD"), ok ? value_attr : warn_attr);
-    detail(15, "COMPUTED   : ", hex4(sum) + "/" + hex4(sum ^ 0xFFFFu));
+    detail(14, "CHECKSUM   : ", hex(checksum, 4) + "/" + hex(complement, 4) + (ok ? " OK" : " BAD"), ok ? value_attr : warn_attr);
+    detail(15, "COMPUTED   : ", hex(sum, 4) + "/" + hex(sum ^ 0xFFFFu, 4));
 
     // The size byte counts in powers of two from 1 KiB; the file counts without its copier header.
     const std::uint8_t size_byte = header_byte(hdr_rom_size);
@@ -151,7 +146,7 @@ void show_details()
            (plausible ? std::to_string(said_kib) + "K" : std::string("invalid")) + ", FILE " + std::to_string(file_kib) + "K");
     if (!plausible || said_kib * 1024 != rom_bytes) detail(17, "", "! SIZES DISAGREE", warn_attr);
 
-    detail(18, "COPIER/MAP : ", (headr ? std::string("512 bytes, ") : std::string("none, ")) + hex4(header_byte(hdr_map_mode)).substr(2));
+    detail(18, "COPIER/MAP : ", (headr ? std::string("512 bytes, ") : std::string("none, ")) + hex(header_byte(hdr_map_mode), 2));
     detail(19, "CHIP/REGION: ", std::string(coprocessor(header_byte(hdr_rom_type), header_byte(-1))) + ", " +
                                   region(header_byte(hdr_region)));
 }
