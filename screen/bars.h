@@ -16,7 +16,7 @@ struct phantomcursor {
 
 constexpr int phantom_count = 10;
 
-// The bars of the program by slot; 6 to 9 are free.
+// The bars of the program by slot; 7 to 9 are free.
 enum bar_no : int {
     bar_mainmenu = 0,   // window 2: the chosen row
     bar_filelist = 1,   // window 4: the file under the bar
@@ -24,6 +24,7 @@ enum bar_no : int {
     bar_hexcursor = 3,  // window 1: the byte under the edit cursor
     bar_dialog = 4,     // windows 8, 10 and 12: YES or NO
     bar_helpmenu = 5,   // window 13: the chosen topic
+    bar_labels = 6,     // window 18: the chosen label
 };
 extern phantomcursor p_cursor[phantom_count];
 

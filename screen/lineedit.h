@@ -21,6 +21,9 @@ struct line_field {
     int cells = 0;         // 0: one column per text position; else the field's width, scrolling
 };
 
+// The echo of a field that shows each character as it was typed.
+inline int echo_as_typed(int ch) { return ch; }
+
 constexpr int line_echo_attr = 0x0F;   // white on black, as the field is drawn
 constexpr int line_more_attr = 0x0E;   // the mark of a scrolled field: yellow on black
 constexpr unsigned char line_more_mark = 0x11;   // a left-pointing triangle: more text to the left

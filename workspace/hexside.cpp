@@ -31,8 +31,7 @@ char pattern_text[pattern_size];
 std::string last_pattern;   // what the last search looked for, as typed
 
 bool pattern_char(int ch) { return ch >= 0x20 && ch < 0x7F; }
-int as_typed(int ch) { return ch; }
-const line_field pattern_field{pattern_text, pattern_size, 31, 12, 0, 0, pattern_char, as_typed, 18};
+const line_field pattern_field{pattern_text, pattern_size, 31, 12, 0, 0, pattern_char, echo_as_typed, 18};
 
 // Looks for `p` from the byte after the data pane's start; the data pane moves to a match.
 bool search_from_pane(const search_pattern& p)
@@ -43,9 +42,9 @@ bool search_from_pane(const search_pattern& p)
     return true;
 }
 
-// ==== Patches ====
-
 }  // namespace
+
+// ==== Patches ====
 
 bool may_replace(const std::string& name, const char* title)
 {

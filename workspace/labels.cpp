@@ -27,11 +27,10 @@ namespace {
 
 // ==== The label list ====
 
-constexpr int list_x = 8, list_y = 2;                // where window 16 stands
+constexpr int list_x = 8, list_y = 2;                // where window 18 stands
 constexpr int list_w = 64, list_h = 21;
 constexpr int first_row = 3, shown_rows = 16;        // rows 3 to 18 list the labels
 constexpr int name_cells = 40, place_x = 44;
-constexpr int bar_labels = 6;
 constexpr int attr_text = 0x1F, attr_title = 0x1E, attr_hint = 0x17, attr_bar = 0x4F;
 constexpr int scan_up = 0x48, scan_down = 0x50, scan_pgup = 0x49, scan_pgdn = 0x51, scan_home = 0x47,
               scan_end = 0x4F;
@@ -147,9 +146,7 @@ bool label_char(int ch)
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' ||
            ch == '.' || ch == '@';
 }
-int as_typed(int ch) { return ch; }
-
-const line_field label_field{label_text, name_size, 31, 12, 0, 0, label_char, as_typed, 18};
+const line_field label_field{label_text, name_size, 31, 12, 0, 0, label_char, echo_as_typed, 18};
 
 }  // namespace
 
@@ -248,12 +245,10 @@ void export_listing()
     const source_export src = export_source(std::string("from ") + curf.ff_name);
     const plat::save_result r =
         plat::write_file_replacing(beside_image(name), reinterpret_cast<const std::uint8_t*>(src.text.data()), src.text.size());
-    const bool ok = r.ok;
-    const std::string& error = r.error;
-    if (ok)
+    if (r.ok)
         show_message("#=====Exported=======#", {"Wrote " + name, std::to_string(src.instructions) + " instructions",
                                                  std::to_string(src.bytes) + " bytes"});
     else
-        show_message("#====Not=Written=====#", {"Could not write", name, error});
+        show_message("#====Not=Written=====#", {"Could not write", shorten_middle(name, 18), r.error});
     kblib_map[key_f5] = 0;
 }

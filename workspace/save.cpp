@@ -40,9 +40,8 @@ bool name_char(int ch)
 }
 
 // The name shows as it is written, in the case as typed.
-int as_written(int ch) { return ch; }
 
-const line_field name_field{name_text, name_max + 1, field_x, field_y, 0, 0, name_char, as_written, field_cells};
+const line_field name_field{name_text, name_max + 1, field_x, field_y, 0, 0, name_char, echo_as_typed, field_cells};
 
 // ==== The small windows around the prompt ====
 
@@ -107,6 +106,7 @@ bool save_as(const std::string& name)
     }
     // A name without a directory is one beside the loaded file, wherever the file menu has been since.
     const std::string path = beside_image(name);
+    const bool loaded_file = path == beside_image(curf.ff_name);
     plat::file_identity now;
     switch (plat::save_target(path, now)) {
     case plat::target_kind::absent:
@@ -122,7 +122,6 @@ bool save_as(const std::string& name)
         return false;
     case plat::target_kind::regular: {
         // The loaded file may be replaced unasked only while it is what was read.
-        const bool loaded_file = path == beside_image(curf.ff_name);
         if ((!loaded_file || now != curf_loaded.disk) && !ask_replace(name, loaded_file)) return false;
         break;
     }
@@ -135,7 +134,7 @@ bool save_as(const std::string& name)
     }
     // What is on disk now is the image: a later save over it need not ask, and no byte of it
     // counts as changed any more.
-    if (path == beside_image(curf.ff_name)) curf_loaded.disk = r.written;
+    if (loaded_file) curf_loaded.disk = r.written;
     image_saved();
     show_saved(name);
     return true;
