@@ -213,6 +213,34 @@ save_result overwrite_in_place(const std::string& path, const struct stat& st, c
     return r;
 }
 
+// The temporary file `tmp`, open as `fd` and fully written, flushed and renamed to `target` in
+// `dir`, and the directory flushed after it; whatever fails, the temporary file goes.
+// `no_replace`: a file of that name that appeared since the checks is not replaced unasked.
+save_result commit_temp(int fd, const std::string& tmp, const std::string& target, const std::string& dir,
+                        bool no_replace)
+{
+    int err = 0;
+    struct stat st;
+    bool good = fsync(fd) == 0 && fstat(fd, &st) == 0;
+    if (!good) err = errno;
+    if (close(fd) != 0 && good) good = false, err = errno;
+    if (good) {
+        int moved = no_replace ? renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                               : rename(tmp.c_str(), target.c_str());
+        if (moved != 0 && no_replace && (errno == EINVAL || errno == ENOSYS)) moved = rename(tmp.c_str(), target.c_str());
+        if (moved != 0) good = false, err = errno;
+    }
+    if (!good) {
+        unlink(tmp.c_str());
+        return failure(err);
+    }
+    if (!sync_dir(dir, err)) return failure(err);
+    save_result r;
+    r.ok = true;
+    r.written = identity_of(st);
+    return r;
+}
+
 save_result write_new(const std::string& name, const std::uint8_t* data, std::size_t size)
 {
     int err = 0;
@@ -222,31 +250,13 @@ save_result write_new(const std::string& name, const std::uint8_t* data, std::si
     if (fd < 0) return failure(err);
     const mode_t mask = umask(0);
     umask(mask);
-    save_result r;
-    struct stat st;
-    if (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0 || fstat(fd, &st) != 0) {
+    if (fchmod(fd, 0666 & ~mask) != 0) {
         err = errno;
         close(fd);
         unlink(tmp.c_str());
         return failure(err);
     }
-    if (close(fd) != 0) {
-        err = errno;
-        unlink(tmp.c_str());
-        return failure(err);
-    }
-    // A file of that name that appeared since the check is not replaced unasked.
-    int moved = renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) moved = rename(tmp.c_str(), name.c_str());
-    if (moved != 0) {
-        err = errno;
-        unlink(tmp.c_str());
-        return failure(err);
-    }
-    if (!sync_dir(dir, err)) return failure(err);
-    r.ok = true;
-    r.written = identity_of(st);
-    return r;
+    return commit_temp(fd, tmp, name, dir, true);
 }
 
 }  // namespace
@@ -305,24 +315,7 @@ save_result write_file_replacing(const std::string& name, const std::uint8_t* da
     // An owner, group or attribute that this user may not give: the copy, still 0600, becomes
     // the safe copy for an overwrite in place.
     if (!take_over(fd, path, st)) return overwrite_in_place(path, st, dir, base, data, size, tmp, fd);
-
-    struct stat written;
-    if (fsync(fd) != 0 || fstat(fd, &written) != 0) {
-        err = errno;
-        close(fd);
-        unlink(tmp.c_str());
-        return failure(err);
-    }
-    if (close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        unlink(tmp.c_str());
-        return failure(err);
-    }
-    if (!sync_dir(dir, err)) return failure(err);
-    save_result r;
-    r.ok = true;
-    r.written = identity_of(written);
-    return r;
+    return commit_temp(fd, tmp, path, dir, false);
 }
 
 }  // namespace plat
