@@ -485,6 +485,10 @@ bool is_press(const key_stroke& s)
     return s.kind == key_stroke::type::press || s.kind == key_stroke::type::repeat;
 }
 
+// The modifiers that a legacy key reports, and the keys that stand for them.
+constexpr std::uint8_t mod_bits[3] = {mod_shift, mod_alt, mod_ctrl};
+constexpr std::uint8_t mod_scans[3] = {sc_lshift, sc_alt, sc_ctrl};
+
 }  // namespace
 
 key_router::down_key* key_router::find(std::uint8_t scan, bool extended)
@@ -565,18 +569,12 @@ void key_router::make_stroke(const key_stroke& s, std::int64_t now)
         make(s.scan, s.extended, false, now);
         return;
     }
-    static constexpr std::uint8_t mod_bits[3] = {mod_shift, mod_alt, mod_ctrl};
-    static constexpr std::uint8_t mod_scans[3] = {sc_lshift, sc_alt, sc_ctrl};
     for (int m = 0; m < 3; ++m) {
         if (s.mods & mod_bits[m]) {
             make(mod_scans[m], false, true, now);
             continue;
         }
-        for (std::size_t i = 0; i < down_.size(); ++i)
-            if (down_[i].legacy && down_[i].scan == mod_scans[m] && !down_[i].extended) {
-                brk(i);
-                break;
-            }
+        if (const down_key* k = find(mod_scans[m], false); k && k->legacy) brk(static_cast<std::size_t>(k - down_.data()));
     }
     make(s.scan, s.extended, true, now);
     last_legacy_ = {s.scan, s.extended, s.mods};
@@ -586,8 +584,6 @@ void key_router::make_stroke(const key_stroke& s, std::int64_t now)
 // sees the repeat, and is made again for it.
 void key_router::refresh(const key_stroke& s, std::int64_t now)
 {
-    static constexpr std::uint8_t mod_bits[3] = {mod_shift, mod_alt, mod_ctrl};
-    static constexpr std::uint8_t mod_scans[3] = {sc_lshift, sc_alt, sc_ctrl};
     auto renew = [&](std::uint8_t scan, bool extended) {
         down_key* k = find(scan, extended);
         if (!k) return;
@@ -610,11 +606,7 @@ void key_router::brk(std::size_t index)
 
 void key_router::brk(std::uint8_t scan, bool extended)
 {
-    for (std::size_t i = 0; i < down_.size(); ++i)
-        if (down_[i].scan == scan && down_[i].extended == extended) {
-            brk(i);
-            return;
-        }
+    if (const down_key* k = find(scan, extended)) brk(static_cast<std::size_t>(k - down_.data()));
 }
 
 // The focus went elsewhere, and with it the releases of the keys that are down: each goes up
@@ -829,11 +821,7 @@ bool key_router::take_char(int& c)
         case key_stroke::type::release:
             // The entry of a key made before the prompt stays as it is: the prompts clear what
             // they need.
-            for (std::size_t i = 0; i < down_.size(); ++i)
-                if (down_[i].scan == e.scan && down_[i].extended == e.extended) {
-                    down_.erase(down_.begin() + static_cast<std::ptrdiff_t>(i));
-                    break;
-                }
+            if (const down_key* k = find(e.scan, e.extended)) down_.erase(down_.begin() + (k - down_.data()));
             break;
         case key_stroke::type::focus_out:
             down_.clear();
