@@ -597,6 +597,15 @@ void key_router::refresh(const key_stroke& s, std::int64_t now)
     renew(s.scan, s.extended);
 }
 
+bool key_router::hand_over(void (*handler)(std::uint8_t))
+{
+    const bool any = !bytes.empty();
+    if (handler)
+        for (std::uint8_t b : bytes) handler(b);
+    bytes.clear();
+    return any;
+}
+
 void key_router::brk(std::size_t index)
 {
     const down_key k = down_[index];

@@ -140,6 +140,8 @@ public:
 
     // Output: set-1 bytes for the handler.
     std::vector<std::uint8_t> bytes;
+    // Gives those bytes to `handler`, when there is one, and forgets them; true when there were any.
+    bool hand_over(void (*handler)(std::uint8_t));
 
 private:
     struct down_key {

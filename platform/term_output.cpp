@@ -393,10 +393,7 @@ bool screen_writer::scroll_rows(const cell* frame, std::string& out)
     out += 'r';
     at_x_ = at_y_ = 0;
     move_terminal(out, 0, oy_ + region_top);
-    out += "\x1b[";
-    const int lines = d > 0 ? d : -d;
-    if (lines != 1) append_number(out, static_cast<unsigned>(lines));
-    out += d > 0 ? 'M' : 'L';
+    append_csi(out, static_cast<unsigned>(d > 0 ? d : -d), d > 0 ? 'M' : 'L');
     out += "\x1b[r";
     at_x_ = at_y_ = 0;
     // What the terminal shows now: the block moved, blank rows where it came from. A blank of

@@ -473,10 +473,7 @@ bool terminal_backend::route()
         router_.stroke(s, now);
         typed = typed || !router_.attached();
     }
-    const bool any = !router_.bytes.empty();
-    if (handler_)
-        for (std::uint8_t b : router_.bytes) handler_(b);
-    router_.bytes.clear();
+    const bool any = router_.hand_over(handler_);
     return any || typed;
 }
 

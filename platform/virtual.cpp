@@ -152,15 +152,6 @@ void virtual_backend::flush()
     if (changed) ++frames_;
 }
 
-bool virtual_backend::hand_over_bytes()
-{
-    const bool any = !router_.bytes.empty();
-    if (handler_)
-        for (std::uint8_t b : router_.bytes) handler_(b);
-    router_.bytes.clear();
-    return any;
-}
-
 void virtual_backend::take_router_chars()
 {
     int c = 0;
@@ -184,7 +175,7 @@ void virtual_backend::deliver(const event& e)
     s.ch = typed_char(s.scan, false);   // what the console's character input reads for it
     extended_ = false;
     router_.stroke(s, now_);
-    hand_over_bytes();
+    router_.hand_over(handler_);
     take_router_chars();
 }
 
@@ -215,7 +206,7 @@ void virtual_backend::poll()
     flush();
     const bool idle = tracker_.idle();
     router_.next_pass(now_);
-    bool delivered = hand_over_bytes();
+    bool delivered = router_.hand_over(handler_);
     delivered = deliver_due() || delivered;
     tracker_.resnap_keys();
     if (delivered) {

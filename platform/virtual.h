@@ -96,7 +96,6 @@ private:
     void flush();
     bool deliver_due();            // delivers events due by now_; true when any was
     void deliver(const event& e);
-    bool hand_over_bytes();        // the router's bytes to the handler; true when there were any
     void take_router_chars();      // what waits in the router, to the typed characters
     void yield_to_test();          // program side: hand over and wait for the next turn
     void resume_program(std::int64_t target, bool settle);
