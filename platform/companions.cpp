@@ -23,10 +23,9 @@ bool same_letters(const std::string& a, const std::string& b)
 std::vector<std::string> companion_files(const std::string& image, const std::vector<std::string>& extensions)
 {
     std::vector<std::string> found;
-    const std::size_t slash = image.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : image.substr(0, slash == 0 ? 1 : slash);
-    const std::string prefix = slash == std::string::npos ? "" : dir + "/";
-    const std::string name = slash == std::string::npos ? image : image.substr(slash + 1);
+    std::string dir, name;
+    split_path(image, dir, name);
+    const std::string prefix = image.find('/') == std::string::npos ? "" : dir == "/" ? "/" : dir + "/";
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 

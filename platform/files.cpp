@@ -122,6 +122,18 @@ read_result read_file(const std::string& name, const read_room& room)
     return r;
 }
 
+void split_path(const std::string& path, std::string& dir, std::string& base)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        dir = ".";
+        base = path;
+    } else {
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        base = path.substr(slash + 1);
+    }
+}
+
 bool delete_file(const std::string& name)
 {
     // Removing a directory entry needs no write permission on the file itself, so a read-only

@@ -188,5 +188,7 @@ save_result write_file_replacing(const std::string& name, const std::uint8_t* da
 std::vector<std::string> companion_files(const std::string& image, const std::vector<std::string>& extensions);
 // True when something of that name exists (a file, a directory, a link).
 bool file_exists(const std::string& name);
+// `path` as its directory ("." when it names none, "/" at the root) and the name in it.
+void split_path(const std::string& path, std::string& dir, std::string& base);
 
 }  // namespace plat

@@ -62,18 +62,6 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size, int& err)
 }
 
 // The directory and the last part of a path.
-void split_path(const std::string& path, std::string& dir, std::string& base)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        dir = ".";
-        base = path;
-    } else {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        base = path.substr(slash + 1);
-    }
-}
-
 bool may_write_dir(const std::string& dir) { return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0; }
 
 // A temporary file (mode 0600) in `dir` named after `base`, holding the whole of `data` but not

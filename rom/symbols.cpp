@@ -18,8 +18,9 @@ std::string lower_extension(const std::string& path)
 
 std::string base_name(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string dir, base;
+    plat::split_path(path, dir, base);
+    return base;
 }
 
 }  // namespace
