@@ -114,15 +114,6 @@ void show_path()
     write_cut(2, 1, 0x17, win_filemenu, path.c_str(), cells);
 }
 
-// Names compare byte by byte as unsigned values, a prefix before the longer name: upper-case
-// letters sort before lower-case ones.
-bool name_less(const std::string& a, const std::string& b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    const int c = std::memcmp(a.data(), b.data(), n);
-    return c != 0 ? c < 0 : a.size() < b.size();
-}
-
 }  // namespace
 
 // The directory of the last scan.
@@ -198,7 +189,9 @@ void read_dir()
     const std::size_t kept = std::min<std::size_t>(found.size(), fres_size);
     const auto by_name = [&](const sort_key& a, const sort_key& b) {
         if (a.head != b.head) return a.head < b.head;
-        return name_less(found[a.index].name, found[b.index].name);
+        // std::string compares byte by byte as unsigned values, a prefix before the longer
+        // name: upper-case letters sort before lower-case ones.
+        return found[a.index].name < found[b.index].name;
     };
     const auto cut = order.begin() + static_cast<std::ptrdiff_t>(kept);
     if (cut != order.end()) std::nth_element(order.begin(), cut, order.end(), by_name);
