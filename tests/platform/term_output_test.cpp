@@ -437,7 +437,7 @@ TEST(ScreenWriter, RowsThatMoveAsABlockAreScrolled)
             EXPECT_NE(step.find(c.scroll), std::string::npos) << printable(step);
             // The rows that only moved are not written again.
             for (int y = 4; y < 8; ++y)
-                EXPECT_EQ(step.find("row " + std::to_string(c.to + y) + " "), std::string::npos) << y;
+                for (int x = 0; x < 80; ++x) ASSERT_FALSE(t.written(ox + x, oy + y)) << x << "," << y;
         } else {
             EXPECT_EQ(step.find('r'), step.find("row ")) << "no scroll region";
             EXPECT_EQ(t.scrolled_lines, 0);

@@ -173,19 +173,24 @@ private:
         } else if (!priv && (final_byte == 'M' || final_byte == 'L')) {
             // Lines deleted or inserted at the cursor's row, inside the scroll region only.
             if (cy >= top_ && cy <= bottom_) {
-                for (int k = 0; k < count && k <= bottom_ - cy; ++k) {
-                    if (final_byte == 'M') {
-                        for (int y = cy; y < bottom_; ++y)
-                            for (int x = 0; x < cols_; ++x) cells_[y * cols_ + x] = cells_[(y + 1) * cols_ + x];
-                        blank_row(bottom_);
-                    } else {
-                        for (int y = bottom_; y > cy; --y)
-                            for (int x = 0; x < cols_; ++x) cells_[y * cols_ + x] = cells_[(y - 1) * cols_ + x];
-                        blank_row(cy);
+                // The rows that move take their cells along; only the blank row that comes in
+                // counts as written.
+                auto move_row = [&](int to, int from) {
+                    for (int x = 0; x < cols_; ++x) {
+                        cells_[to * cols_ + x] = cells_[from * cols_ + x];
+                        written_[to * cols_ + x] = written_[from * cols_ + x];
                     }
+                };
+                for (int k = 0; k < count && k <= bottom_ - cy; ++k) {
+                    const int blank = final_byte == 'M' ? bottom_ : cy;
+                    if (final_byte == 'M') {
+                        for (int y = cy; y < bottom_; ++y) move_row(y, y + 1);
+                    } else {
+                        for (int y = bottom_; y > cy; --y) move_row(y, y - 1);
+                    }
+                    blank_row(blank);
+                    for (int x = 0; x < cols_; ++x) written_[blank * cols_ + x] = true;
                 }
-                for (int y = cy; y <= bottom_; ++y)
-                    for (int x = 0; x < cols_; ++x) written_[y * cols_ + x] = true;
                 ++scrolled_lines;
             }
             cx = 0;
