@@ -1,5 +1,5 @@
-// A small PNG writer for the screenshots: 16-colour indexed images, compressed with a deflate
-// of its own (LZ77 and the fixed Huffman codes), so that no image library is needed.
+// A small PNG writer for the screenshots: 16-colour indexed images, compressed by zlib, so
+// that no image library is needed.
 #pragma once
 
 #include <array>
@@ -9,9 +9,6 @@
 namespace png {
 
 using bytes = std::vector<std::uint8_t>;
-
-// The zlib stream (RFC 1950) of `data`, compressed as deflate blocks (RFC 1951).
-bytes zlib_compress(const bytes& data);
 
 // The PNG file of a `width` x `height` image whose pixels are `pixels` (row by row, one
 // palette index 0-15 per byte), with `palette` as 0xRRGGBB.
