@@ -13,12 +13,6 @@ namespace {
 
 constexpr int panel_x = 40;
 
-std::string trim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // Panel row `row`, from the labels' column to the inside of the right frame.
 std::string row_at(const session& s, int row) { return trim(s.text(row, panel_x + 4, panel_x + 39)); }
 

@@ -21,12 +21,6 @@ namespace {
 
 constexpr int panel_x = 40, value_x = panel_x + 17;
 
-std::string trim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // The file name and the size shown in list row `row` (3 to 19): the name in columns 3 to 26,
 // the size right-aligned before the frame.
 std::string name_at(const session& s, int row) { return trim(s.text(row, 3, 27)); }
@@ -311,10 +305,8 @@ TEST(FileMenu, SizesShowWhatTheThirtyTwoBitFieldHolds)
 {
     session s{{}, false};
     // Sparse files: no disk space is used.
-    for (const auto& [name, size] : {std::pair{"HUGE.BIN", 2147483648ull}, std::pair{"VAST.BIN", 4294967296ull + 10}}) {
-        std::ofstream(s.path(name)).close();
-        fs::resize_file(s.path(name), size);
-    }
+    for (const auto& [name, size] : {std::pair{"HUGE.BIN", 2147483648ull}, std::pair{"VAST.BIN", 4294967296ull + 10}})
+        s.sparse_file(name, size);
     s.start();
     open_menu(s);
     EXPECT_EQ(size_at(s, 3), "2147483648") << s.dump();

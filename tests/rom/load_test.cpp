@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 constexpr int value_x = 57;   // the panel's values
 
 bytes good_cart()
@@ -36,12 +30,6 @@ bytes good_cart()
     o.name = "GOOD CART";
     o.rom_bytes = 0x20000;
     return romgen::make_image(o);
-}
-
-void sparse_file(const session& s, const std::string& name, std::uintmax_t size)
-{
-    std::ofstream(s.path(name)).close();
-    fs::resize_file(s.path(name), size);   // no disk space is used
 }
 
 struct failing_load {
@@ -136,13 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr, false, "Can't read: file ended early"},
         failing_load{"TooLarge",
                      [](session& s) {
-                         sparse_file(s, "BAD.SMC", 2147483648ull);
+                         s.sparse_file("BAD.SMC", 2147483648ull);
                          return true;
                      },
                      nullptr, false, "File too large: 2147483648 bytes"},
         failing_load{"NoMemory",
                      [](session& s) {
-                         sparse_file(s, "BAD.SMC", 1u << 30);
+                         s.sparse_file("BAD.SMC", 1u << 30);
                          return true;
                      },
                      nullptr, true, "Not enough memory. SIZE: 1073741824"}),

@@ -61,10 +61,7 @@ std::vector<session::file> long_named_carts()
 // ten digits of the 32-bit size field.
 void add_vast_file(session& s)
 {
-    std::FILE* out = std::fopen(s.path("VAST.BIN").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fclose(out);
-    fs::resize_file(s.path("VAST.BIN"), 4294967296ull + 10);
+    s.sparse_file("VAST.BIN", 4294967296ull + 10);
     s.start();
 }
 

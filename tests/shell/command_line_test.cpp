@@ -35,12 +35,6 @@ romgen::bytes rom_named(const char* name)
     return romgen::make_image(o);
 }
 
-std::string trim(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 
 // Starts the program as main() would with `args`, after the checks that main() makes first.
 void start_with(session& s, const std::vector<std::string>& args)
@@ -190,7 +184,7 @@ TEST_P(Mistakes, GetOneLineAndStatusTwo)
     fs::create_symlink("gone.sfc", s.path("dangling.sfc"));
     ASSERT_EQ(std::system(("mkfifo " + shell_quoted(s.path("pipe"))).c_str()), 0);
     // A sparse file just past what the image can hold.
-    fs::resize_file((std::ofstream(s.path("HUGE.BIN")), s.path("HUGE.BIN")), 0x80000000u);
+    s.sparse_file("HUGE.BIN", 0x80000000u);
 
     const outcome o = run_kevo(GetParam().args);
     EXPECT_EQ(o.status, 2) << o.err;

@@ -121,3 +121,9 @@ void session::write(const std::string& name, const bytes& data) const
     std::ofstream out(path(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
+
+void session::sparse_file(const std::string& name, std::uintmax_t size) const
+{
+    std::ofstream(path(name)).close();
+    fs::resize_file(path(name), size);
+}

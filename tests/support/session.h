@@ -60,6 +60,8 @@ public:
     bool exists(const std::string& name) const;
     bytes read(const std::string& name) const;
     void write(const std::string& name, const bytes& data) const;
+    // A file of `size` bytes that uses no disk space: a hole as long as that.
+    void sparse_file(const std::string& name, std::uintmax_t size) const;
 
     static constexpr std::int64_t tap_ms = 50;
     plat::virtual_backend vb;
@@ -68,6 +70,13 @@ private:
     std::string dir_;
     std::string old_cwd_;
 };
+
+// A text of the screen without the blanks at its end.
+inline std::string trim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
 
 // The row of the file list (3 to 19) that the file menu's bar covers, or -1.
 inline int file_bar_row(const session& s)

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trim(std::string t)
-{
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // Row 1 of the file list: the directory it shows.
 std::string shown_path(const session& s) { return trim(s.text(1, 2, 39)); }
 std::string list_row(const session& s, int row) { return s.text(row, 1, 39); }

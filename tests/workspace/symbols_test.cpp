@@ -16,14 +16,8 @@ namespace {
 std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
 bytes bytes_of(const std::string& s) { return bytes(s.begin(), s.end()); }
 
-std::string note_like(std::string t)
-{
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // The notes column of listing row `row` (2 to 9).
-std::string note(const session& s, int row) { return note_like(s.text(row, 42, 79)); }
+std::string note(const session& s, int row) { return trim(s.text(row, 42, 79)); }
 
 // A 64 KiB LoROM image that ld65 links from two banks, with the debug file it writes: the
 // labels of bank 1 have file offsets 0x8000 on, which only the segment's output offset gives.
@@ -76,7 +70,7 @@ TEST(Symbols, TheLinkersDebugFileNamesTheListing)
     ASSERT_EQ(l.rom.size(), 0x10000u);
     session s{{{"GAME.SFC", l.rom}, {"GAME.dbg", l.dbg}}};
     s.tap(key_enter).tap(key_enter);
-    EXPECT_EQ(note_like(s.text(13, 44, 79)), "LABELS : 3 from GAME.dbg") << s.dump();
+    EXPECT_EQ(trim(s.text(13, 44, 79)), "LABELS : 3 from GAME.dbg") << s.dump();
     s.tap(key_esc);
     open_workspace(s);
     EXPECT_EQ(note(s, 2), "reset:");
@@ -96,7 +90,7 @@ TEST(Symbols, FilesOfEveryFormatAreFoundWhateverTheCaseOfTheirExtension)
                {"game.mlb", bytes_of("SnesPrgRom:0103:the_store\n")},   // another base name
                {"GAME.Mlb", bytes_of("SnesPrgRom:0101:load_it\nSnesRegister:2100:screen_on\nbroken line\n")}}};
     s.tap(key_enter).tap(key_enter);
-    const std::string row = note_like(s.text(13, 44, 79));
+    const std::string row = trim(s.text(13, 44, 79));
     EXPECT_EQ(row.substr(0, 16), "LABELS : 4 from ") << row;
     EXPECT_EQ(row.substr(row.size() - 11), ", 1 skipped") << row;
     s.tap(key_esc);
