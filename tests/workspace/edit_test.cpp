@@ -4,6 +4,7 @@
 #include "core/listing.h"
 #include "disasm/page.h"
 #include "fixture.h"
+#include "saving.h"
 #include "core/image.h"
 #include "rom/rom.h"
 #include "workspace/workspace.h"
@@ -12,11 +13,7 @@ using namespace ws;
 
 namespace {
 
-constexpr std::uint8_t digit_key[16] = {key_0, key_1, key_2, key_3, key_4, key_5, key_6, key_7,
-                                        key_8, key_9, key_a, key_b, key_c, key_d, key_e, key_f};
-
 bool changes_dialog_open(const session& s) { return s.text(10, 29, 51) == "╔═══Save═Changes?════╗"; }
-bool save_dialog_open(const session& s) { return s.text(10, 29, 51) == "╔═════Save═File?═════╗"; }
 // The answer that bar 4 marks: 1 YES, 2 NO, 0 none.
 int dialog_answer(const session& s)
 {
@@ -29,10 +26,6 @@ std::pair<int, int> cursor(const session& s) { return {s.vb.cursor_x(), s.vb.cur
 std::string code_row(const session& s, int r) { return s.text(14 + r, 2, 19); }
 std::string data_row(const session& s, int r) { return s.text(14 + r, 25, 42); }
 
-void type_digits(session& s, const std::string& hex)
-{
-    for (char c : hex) s.tap(digit_key[c <= '9' ? c - '0' : c - 'A' + 10]);
-}
 
 class CodeEdit : public ::testing::TestWithParam<bool> {};
 

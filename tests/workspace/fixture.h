@@ -84,6 +84,14 @@ inline void load_and_open(session& s)
     open_workspace(s);
 }
 
+// Hex digits typed as the keys that make them (upper-case A-F).
+inline constexpr std::uint8_t digit_key[16] = {key_0, key_1, key_2, key_3, key_4, key_5, key_6, key_7,
+                                               key_8, key_9, key_a, key_b, key_c, key_d, key_e, key_f};
+inline void type_digits(session& s, const std::string& hex)
+{
+    for (char c : hex) s.tap(digit_key[c <= '9' ? c - '0' : c - 'A' + 10]);
+}
+
 // A value of the status panel (window 1 at row 12): its row in the window, read as the panel
 // writes it.
 inline std::string status_text(const session& s, int row)

@@ -12,13 +12,6 @@ using namespace ws;
 
 namespace {
 
-constexpr std::uint8_t digit_key[16] = {key_0, key_1, key_2, key_3, key_4, key_5, key_6, key_7,
-                                        key_8, key_9, key_a, key_b, key_c, key_d, key_e, key_f};
-void type_digits(session& s, const std::string& hex)
-{
-    for (char c : hex) s.tap(digit_key[c <= '9' ? c - '0' : c - 'A' + 10]);
-}
-
 bool search_open(const session& s) { return s.text(10, 29, 51) == "╔═════Search═Data════╗"; }
 std::string search_says(const session& s) { return s.text(13, 31, 49); }
 
