@@ -290,13 +290,15 @@ bool trace_calls(session& s, const std::string& log, int n, int interval_ms, con
         if (name.find(' ') != std::string::npos || name.find('<') != std::string::npos) continue;
         any = true;
         calls[name] += 1;
-        if (name != "poll") continue;
+        if (name != "poll" && name != "ppoll") continue;
         // poll(FDS, NFDS, TIMEOUT) = RESULT: a wait unless TIMEOUT is 0; a look that waited no
-        // time and found nothing when RESULT is 0 too.
+        // time and found nothing when RESULT is 0 too. Where the C library's poll is ppoll
+        // (arm64), ppoll(FDS, NFDS, TIMESPEC, MASK, SIZE) waits no time with a zero TIMESPEC.
         const std::size_t end = line.find(") = ");
         const std::size_t comma = line.rfind(", ", end);
         if (end == std::string::npos || comma == std::string::npos) continue;
-        const bool no_wait = line.compare(comma, end - comma, ", 0") == 0;
+        const bool no_wait = name == "poll" ? line.compare(comma, end - comma, ", 0") == 0
+                                            : line.find("{tv_sec=0, tv_nsec=0}") != std::string::npos;
         if (!no_wait) waits += 1;
         if (no_wait && line.compare(end, 6, ") = 0 ") == 0) empty_polls += 1;
     }

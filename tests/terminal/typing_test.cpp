@@ -91,7 +91,10 @@ struct keyboard {
 // have all been taken), at most 15 s.
 void wait_quiet(const keyboard& k)
 {
-    auto state = [&] { return std::to_string(k.cursor().first) + "," + std::to_string(k.cursor().second) + k.row(pane_y) + k.row(pane_y + 1) + k.row(pane_y + 2); };
+    auto state = [&] {
+        const std::pair<int, int> at = k.cursor();
+        return std::to_string(at.first) + "," + std::to_string(at.second) + k.row(pane_y) + k.row(pane_y + 1) + k.row(pane_y + 2);
+    };
     std::string last = state();
     const auto end = clock_type::now() + std::chrono::seconds(15);
     auto since = clock_type::now();
