@@ -3,7 +3,6 @@
 // so that the sanitizer build catches any read outside it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <glob.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,8 +194,9 @@ bytes small_lorom()
     return rom;
 }
 
-// Edits the first byte, commits it and answers YES with the loaded name.
-void edit_and_save(session& s)
+// Edits the first byte, commits it, leaves the workspace and answers YES to the save: the
+// name prompt opens with the loaded file's name.
+void edit_to_name_prompt(session& s)
 {
     load_first_file(s);
     open_workspace(s);
@@ -204,6 +204,12 @@ void edit_and_save(session& s)
     s.tap(key_up).tap(key_enter);
     s.tap(key_esc);
     s.tap(key_up).tap(key_enter);
+}
+
+// The same, and the loaded name taken.
+void edit_and_save(session& s)
+{
+    edit_to_name_prompt(s);
     s.type("\r");
 }
 
@@ -325,10 +331,7 @@ TEST(FailingSaves, AnOverwriteInPlaceWithoutRoomLeavesTheOldFileWhole)
     ASSERT_EQ(chown(s.path(small).c_str(), user_uid, user_gid), 0);
     as_user(user_uid, user_gid, {}, [&] {
         s.start();
-        load_first_file(s);
-        open_workspace(s);
-        s.chord(key_ctrl, key_e).tap(key_4).tap(key_2).tap(key_esc).tap(key_up).tap(key_enter);
-        s.tap(key_esc).tap(key_up).tap(key_enter);
+        edit_to_name_prompt(s);
         s.type(std::string(loaded.size(), '\b') + small + "\r");
         s.tap(key_up).tap(key_enter);   // YES, replace it
         EXPECT_THAT(s.dump(), HasSubstr("No space left on")) << "no failure shown";
@@ -338,9 +341,7 @@ TEST(FailingSaves, AnOverwriteInPlaceWithoutRoomLeavesTheOldFileWhole)
     EXPECT_EQ(s.read(small), old);
     EXPECT_EQ(s.read(loaded), rom);
     EXPECT_EQ(file_count(s), 2) << "a temporary file was left behind";
-    glob_t g{};
-    EXPECT_NE(glob(("/tmp/." + small + ".kevo-*").c_str(), 0, nullptr, &g), 0) << "the copy in /tmp was left";
-    globfree(&g);
+    EXPECT_EQ(left_in_tmp(small), 0u) << "the copy in /tmp was left";
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 //     EXPECT_THAT(s.text(4), HasSubstr("LoROM"));
 #pragma once
 
+#include <glob.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -70,6 +73,17 @@ private:
     std::string dir_;
     std::string old_cwd_;
 };
+
+// Temporary files of a save of `name` left in /tmp, where a save that cannot write beside its
+// target keeps its copy (named .NAME.kevo-XXXXXX).
+inline std::size_t left_in_tmp(const std::string& name)
+{
+    glob_t g{};
+    const int r = glob(("/tmp/." + name + ".kevo-*").c_str(), 0, nullptr, &g);
+    const std::size_t n = r == 0 ? g.gl_pathc : 0;
+    globfree(&g);
+    return n;
+}
 
 // A text of the screen without the blanks at its end.
 inline std::string trim(std::string s)

@@ -2,7 +2,6 @@
 // extended attributes, its hard links and the symbolic link that led to it; and, for an
 // ordinary user, a file in a directory that the user may not write and a file of someone else.
 #include <gtest/gtest.h>
-#include <glob.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -40,15 +39,6 @@ void save_under_the_loaded_name(session& s)
 // A name of its own for a test whose temporary files may go to /tmp, where other tests run.
 std::string unique_name() { return "KEVO" + std::to_string(getpid()) + ".SMC"; }
 
-// Temporary files of a save of `name` left in /tmp.
-std::size_t left_in_tmp(const std::string& name)
-{
-    glob_t g{};
-    const int r = glob(("/tmp/." + name + ".kevo-*").c_str(), 0, nullptr, &g);
-    const std::size_t n = r == 0 ? g.gl_pathc : 0;
-    globfree(&g);
-    return n;
-}
 
 class umask_for_test {
 public:
