@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "core/image.h"
 
 namespace {
 

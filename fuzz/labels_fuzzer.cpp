@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t a = 0; a < 0x1000000; a += 0x10101) label_at(a);
     for (const label& l : labels) check(!l.name.empty());
 
-    // Written back in a format that holds every kind, the labels read back the same number.
+    // Written back in a format that holds every kind, the labels read back without a bad line,
+    // and no more of them than there were: one without a place under the layout is not written.
     if (format != symbol_format::dbg) {
         const std::string again = write_labels(symbol_format::mlb, 0);
         const std::size_t before = labels.size();
