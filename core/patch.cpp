@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
