@@ -129,6 +129,8 @@ void save_changes_dialog(std::int32_t target)
 {
     if (ask_yes_no(win_savechanges, 0x4F)) commit(target);
     close_dialog(win_savechanges);
+    // The Enter that answered is the dialog's: still down, it would follow a jump in the listing.
+    kblib_map[key_enter] = 0;
 }
 
 }  // namespace
@@ -141,7 +143,6 @@ void keep_or_drop_edits()
     save_changes_dialog(dat_base);
     c_x = x;
     c_y = y;
-    kblib_map[key_enter] = 0;
     changed = 0;
 }
 

@@ -40,6 +40,27 @@ TEST(Follow, EnterFollowsAJumpAndBackspaceBringsTheListingBackExactly)
     EXPECT_EQ(screen_cells(s), before);
 }
 
+// The Enter that answers the question after an edit is the question's: held on past it, it does
+// not follow the jump on the top row once the listing takes keys again.
+TEST(Follow, TheEnterThatAnswersAnEditsQuestionFollowsNothing)
+{
+    session s{{{"GAME.SMC", make_image(lorom)}}};
+    load_and_open(s);
+    down(s, jmp_row);
+    ASSERT_EQ(top_mnemonic(s), "JMP");
+    const long base = code_base(s);
+    for (bool data_mode : {false, true}) {
+        SCOPED_TRACE(data_mode ? "data edit" : "code edit");
+        s.chord(data_mode ? key_alt : key_ctrl, data_mode ? key_d : key_e);
+        type_digits(s, "4C");
+        s.tap(key_esc);
+        ASSERT_EQ(s.text(10, 29, 51), "╔═══Save═Changes?════╗") << s.dump();
+        s.hold(key_enter, 400);   // NO, and the key stays down well past the answer
+        EXPECT_EQ(code_base(s), base) << s.dump();
+        EXPECT_EQ(top_mnemonic(s), "JMP");
+    }
+}
+
 TEST(Follow, EnterDoesNothingWhereThereIsNoRomToGoTo)
 {
     session s{{{"GAME.SMC", make_image(lorom)}}};
