@@ -173,6 +173,12 @@ std::int64_t soak_run(std::mt19937& rng, std::uint32_t seed, const std::vector<s
             ADD_FAILURE() << "seed " << seed << ": " << s.vb.fault();
             return virtual_ms;
         }
+        // Should a way up be taken all the same, the run is brought back before its next key,
+        // so that whatever it does to files it does here.
+        if (fs::current_path() != fs::path(dir)) {
+            fs::current_path(dir);
+            ++screens["left its folder and was brought back"];
+        }
         snapshot now = directory(dir);
         if (now != before) {
             if (!confirmed) {
